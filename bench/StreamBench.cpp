@@ -1,0 +1,414 @@
+// The block loop, in frames per second: Process as the reference host drives it, against
+// libsndfile decoding the same blocks of the same file into per-channel buffers of the same
+// type, and against the bound of reading each block's bytes through the same stdio buffer and
+// copying the pins' bytes. Then the metering step on eight Play Buffer pins, against a plain
+// loop. Every method's output is checked once against the others before it is timed.
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchFiles.h"
+#include "ReferenceHost.h"
+#include "host/PlugIn.h"
+#include "support/InProcessModule.h"
+
+namespace bench {
+namespace {
+
+struct Case {
+    const char* Name;
+    const char* File;
+    uint32_t Flags;
+    int Width; // bytes of one pin element
+};
+
+const Case kCases[] = {
+    {"wav16x2_f64", "wav16x2", PIN_PLAY_BUFFER, 8},
+    {"f32x2_f64", "f32x2", PIN_PLAY_BUFFER, 8},
+    {"i16x8_f32", "i16x8", PIN_VECTOR | PIN_FLOAT32, 4},
+    {"wav16x2_i16", "wav16x2", PIN_VECTOR | PIN_INT16, 2},
+};
+const int kBlocks[] = {64, 512, 4096};
+constexpr size_t kStreamBufferBytes = 64 * 1024; // the stream's own stdio buffer size
+
+// Blocks per timed run: two passes through the file, whatever the block length.
+int BlocksPerRun(int block) { return std::max(32, 2 * kBenchFrames / block); }
+
+// ---- The three methods, each delivering one block into per-channel buffers ----
+
+// Per-channel output buffers of one element type.
+struct Outputs {
+    Outputs(int channels, int frames, int width) : Width(width), Frames(frames)
+    {
+        for (int k = 0; k < channels; ++k)
+            Pins.emplace_back(size_t(frames) * size_t(width), 0);
+    }
+    double Value(int k, int j) const
+    {
+        const uint8_t* p = Pins[size_t(k)].data() + size_t(j) * size_t(Width);
+        if (Width == 8) { double v; std::memcpy(&v, p, 8); return v; }
+        if (Width == 4) { float v; std::memcpy(&v, p, 4); return v; }
+        int16_t v; std::memcpy(&v, p, 2); return v;
+    }
+    int Width, Frames;
+    std::vector<std::vector<uint8_t>> Pins;
+};
+
+class SndfileReader {
+public:
+    SndfileReader(const BenchFile& file, const Case& c, int block)
+        : Channels(file.Channels), Block(block), Width(c.Width), Out(file.Channels, block, c.Width)
+    {
+        SF_INFO info{};
+        if (file.Type != Wave16) {
+            info.format = SF_FORMAT_RAW | (file.Type == Float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16) | SF_ENDIAN_LITTLE;
+            info.channels = file.Channels;
+            info.samplerate = 48000;
+        }
+        File = sf_open(file.Path.c_str(), SFM_READ, &info);
+        if (File) {
+            // The samples' own values, as the plug-in delivers them.
+            sf_command(File, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+            sf_command(File, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+        }
+        Interleaved.resize(size_t(block) * size_t(Channels) * size_t(Width));
+    }
+    ~SndfileReader() { if (File) sf_close(File); }
+    bool Ok() const { return File != nullptr; }
+
+    // One block; at the end of the file it starts again and completes the block.
+    void ReadBlock()
+    {
+        sf_count_t done = 0;
+        while (done < Block) {
+            const sf_count_t got = Read(done, Block - done);
+            done += got;
+            if (done < Block)
+                sf_seek(File, 0, SEEK_SET);
+        }
+        Deinterleave();
+    }
+
+    Outputs& Result() { return Out; }
+
+private:
+    sf_count_t Read(sf_count_t at, sf_count_t frames)
+    {
+        uint8_t* p = Interleaved.data() + size_t(at) * size_t(Channels) * size_t(Width);
+        if (Width == 8) return sf_readf_double(File, reinterpret_cast<double*>(p), frames);
+        if (Width == 4) return sf_readf_float(File, reinterpret_cast<float*>(p), frames);
+        return sf_readf_short(File, reinterpret_cast<short*>(p), frames);
+    }
+    template <typename T> void DeinterleaveAs()
+    {
+        const T* in = reinterpret_cast<const T*>(Interleaved.data());
+        for (int k = 0; k < Channels; ++k) {
+            T* out = reinterpret_cast<T*>(Out.Pins[size_t(k)].data());
+            for (int j = 0; j < Block; ++j)
+                out[j] = in[size_t(j) * size_t(Channels) + size_t(k)];
+        }
+    }
+    void Deinterleave()
+    {
+        if (Width == 8) DeinterleaveAs<double>();
+        else if (Width == 4) DeinterleaveAs<float>();
+        else DeinterleaveAs<short>();
+    }
+
+    SNDFILE* File = nullptr;
+    int Channels, Block, Width;
+    std::vector<uint8_t> Interleaved;
+    Outputs Out;
+};
+
+// What no reader can beat: the block's bytes through the same stdio buffer, the pins' bytes copied.
+class BoundReader {
+public:
+    BoundReader(const BenchFile& file, const Case& c, int block)
+        : DataOffset(file.DataOffset), BlockBytes(size_t(block) * size_t(file.Channels) * size_t(file.SampleBytes)),
+          PinBytes(size_t(block) * size_t(c.Width)), Buffer(kStreamBufferBytes), Block(BlockBytes),
+          Source(PinBytes * size_t(file.Channels)), Out(file.Channels, block, c.Width)
+    {
+        File = std::fopen(file.Path.c_str(), "rb");
+        if (File) {
+            std::setvbuf(File, Buffer.data(), _IOFBF, Buffer.size());
+            std::fseek(File, DataOffset, SEEK_SET);
+        }
+    }
+    ~BoundReader() { if (File) std::fclose(File); }
+    bool Ok() const { return File != nullptr; }
+
+    void ReadBlock()
+    {
+        const size_t got = std::fread(Block.data(), 1, BlockBytes, File);
+        if (got < BlockBytes) {
+            std::fseek(File, DataOffset, SEEK_SET);
+            std::fread(Block.data() + got, 1, BlockBytes - got, File);
+        }
+        for (size_t k = 0; k < Out.Pins.size(); ++k)
+            std::memcpy(Out.Pins[k].data(), Source.data() + k * PinBytes, PinBytes);
+    }
+    const std::vector<uint8_t>& BlockBytesRead() const { return Block; }
+
+private:
+    std::FILE* File = nullptr;
+    long DataOffset;
+    size_t BlockBytes, PinBytes;
+    std::vector<char> Buffer;
+    std::vector<uint8_t> Block, Source;
+    Outputs Out;
+};
+
+// The plug-in, in-process, hosted by the reference host with its pins in the case's format.
+struct HostedStream {
+    HostedStream(const BenchFile& file, const Case& c, int block)
+    {
+        Module = InProcessModule();
+        refhost::Settings settings;
+        settings.BlockLength = block;
+        settings.TraceProcessCallbacks = false;
+        Host = refhost::Instance::Create(*Module, settings);
+        if (!Host)
+            return;
+        PinFormat channel{};
+        channel.Flags = c.Flags;
+        channel.Length = channel.Count = block;
+        PinFormat status{};
+        status.Flags = STATUS_PIN_FLAGS;
+        status.Length = status.Count = 1;
+        std::vector<PinFormat> pins(size_t(file.Channels), channel);
+        pins.push_back(status);
+        Host->SetPins(pins);
+        PlugIn& plug = AsPlugIn(*Host);
+        std::snprintf(plug.FilePath, sizeof plug.FilePath, "%s", file.Path.c_str());
+        plug.SelType = file.Type;
+        plug.SelChannels = file.Channels;
+        plug.Loop = 1;
+        Host->Start();
+    }
+    ~HostedStream()
+    {
+        if (Host) {
+            Host->Stop();
+            Host->Unload();
+        }
+    }
+    bool Ok() const { return Host && AsPlugIn(*Host).Streaming; }
+
+    std::unique_ptr<refhost::Module> Module;
+    std::unique_ptr<refhost::Instance> Host;
+};
+
+// A hosted pin's elements as values.
+std::vector<double> PinValues(refhost::Instance& host, int k, int width)
+{
+    if (width == 8)
+        return host.PinSamples<double>(k);
+    std::vector<double> values;
+    if (width == 4)
+        for (float f : host.PinSamples<float>(k))
+            values.push_back(f);
+    else
+        for (int16_t s : host.PinSamples<int16_t>(k))
+            values.push_back(s);
+    return values;
+}
+
+// The first two blocks of all three methods, element by element: the plug-in's pins, libsndfile's
+// buffers and the bytes the bound read, decoded here.
+bool OutputsAgree(const BenchFile& file, const Case& c, int block, std::string& problem)
+{
+    HostedStream hosted(file, c, block);
+    SndfileReader sndfile(file, c, block);
+    BoundReader bound(file, c, block);
+    if (!hosted.Ok() || !sndfile.Ok() || !bound.Ok()) {
+        problem = "a method could not open " + file.Path;
+        return false;
+    }
+    for (int b = 0; b < 2; ++b) {
+        hosted.Host->ProcessBlocks(1);
+        sndfile.ReadBlock();
+        bound.ReadBlock();
+        const std::vector<uint8_t>& raw = bound.BlockBytesRead();
+        for (int k = 0; k < file.Channels; ++k) {
+            const std::vector<double> plugIn = PinValues(*hosted.Host, k, c.Width);
+            for (int j = 0; j < block; ++j) {
+                const size_t at = (size_t(j) * size_t(file.Channels) + size_t(k)) * size_t(file.SampleBytes);
+                double inFile;
+                if (file.Type == Float32) {
+                    float f;
+                    std::memcpy(&f, &raw[at], 4);
+                    inFile = f;
+                } else {
+                    int16_t s;
+                    std::memcpy(&s, &raw[at], 2);
+                    inFile = s;
+                }
+                const double library = sndfile.Result().Value(k, j);
+                if (plugIn[size_t(j)] != library || library != inFile) {
+                    problem = "block " + std::to_string(b) + " pin " + std::to_string(k) + " element " +
+                              std::to_string(j) + ": plug-in " + std::to_string(plugIn[size_t(j)]) + ", libsndfile " +
+                              std::to_string(library) + ", file " + std::to_string(inFile);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void ProcessBench(benchmark::State& state, Case c, int block)
+{
+    const BenchFile& file = FileFor(c.File);
+    std::string problem;
+    if (!OutputsAgree(file, c, block, problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    HostedStream hosted(file, c, block);
+    const int blocks = BlocksPerRun(block);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point first, last;
+    refhost::ProcessOptions options;
+    // Timed from the end of the first block to the end of the last, on the processing thread:
+    // the host's loop and the plug-in's blocks, without starting and joining the thread.
+    options.AfterBlock = [&](int n) {
+        if (n == 1) first = Clock::now();
+        if (n == blocks) last = Clock::now();
+        return true;
+    };
+    for (auto _ : state) {
+        hosted.Host->ProcessBlocks(blocks, options);
+        state.SetIterationTime(std::chrono::duration<double>(last - first).count());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(blocks - 1) * block);
+    if (!hosted.Host->Violations().empty())
+        state.SkipWithError(hosted.Host->Violations().front().c_str());
+}
+
+template <typename Reader>
+void ReaderBench(benchmark::State& state, Case c, int block)
+{
+    const BenchFile& file = FileFor(c.File);
+    std::string problem;
+    if (!OutputsAgree(file, c, block, problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    Reader reader(file, c, block);
+    const int blocks = BlocksPerRun(block);
+    for (auto _ : state) {
+        for (int b = 0; b < blocks; ++b) {
+            reader.ReadBlock();
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(blocks) * block);
+}
+
+// ---- Metering ----
+
+struct MeterPins {
+    explicit MeterPins(int block)
+    {
+        for (int k = 0; k < 8; ++k) {
+            Buffers.emplace_back(size_t(block));
+            for (int j = 0; j < block; ++j)
+                Buffers.back()[size_t(j)] = double((j * 37 + k * 11) % 2001 - 1000);
+            PinFormat pin{};
+            pin.Flags = PIN_PLAY_BUFFER;
+            pin.Length = pin.Count = block;
+            pin.Buffer = Buffers.back().data();
+            Records.push_back(pin);
+        }
+        for (PinFormat& r : Records)
+            Outputs.push_back(&r);
+    }
+    std::vector<std::vector<double>> Buffers;
+    std::vector<PinFormat> Records;
+    std::vector<PinFormat*> Outputs;
+};
+
+void MeterBench(benchmark::State& state, int block)
+{
+    auto module = InProcessModule();
+    refhost::Settings settings;
+    settings.BlockLength = block;
+    auto host = refhost::Instance::Create(*module, settings);
+    PlugIn& plug = AsPlugIn(*host);
+    MeterPins pins(block);
+    plug.SetMeterOn(1);
+    plug.SetGain(1.0); // the samples stay what they are from block to block
+    for (auto _ : state) {
+        plug.MeterBlock(pins.Outputs.data(), 8, block);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    benchmark::DoNotOptimize(plug.Levels[7]);
+    host->Unload();
+}
+
+// The metering step written plainly, one running sum per pin.
+void MeterPlainBench(benchmark::State& state, int block)
+{
+    MeterPins pins(block);
+    double levels[8] = {};
+    const double gain = 1.0, levelRef = kLevelRef16;
+    for (auto _ : state) {
+        for (int k = 0; k < 8; ++k) {
+            double* buffer = static_cast<double*>(pins.Outputs[size_t(k)]->Buffer);
+            double sum = 0.0;
+            for (int j = 0; j < block; ++j) {
+                const double v = gain * buffer[j];
+                buffer[j] = v;
+                sum += v * v;
+            }
+            levels[k] = 20.0 * std::log10(std::sqrt(sum / block)) - levelRef;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    benchmark::DoNotOptimize(levels[7]);
+}
+
+void Register()
+{
+    for (const Case& c : kCases) {
+        for (int block : kBlocks) {
+            const std::string suffix = std::string(c.Name) + "/" + std::to_string(block);
+            benchmark::RegisterBenchmark(("Process/" + suffix).c_str(), ProcessBench, c, block)
+                ->UseManualTime()->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("LibSndfile/" + suffix).c_str(), ReaderBench<SndfileReader>, c, block)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Bound/" + suffix).c_str(), ReaderBench<BoundReader>, c, block)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (int block : kBlocks) {
+        benchmark::RegisterBenchmark(("Meter/8ch/" + std::to_string(block)).c_str(), MeterBench, block);
+        benchmark::RegisterBenchmark(("MeterPlain/8ch/" + std::to_string(block)).c_str(), MeterPlainBench, block);
+    }
+}
+
+} // namespace
+} // namespace bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    bench::Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

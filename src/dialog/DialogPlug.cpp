@@ -1,0 +1,228 @@
+// The control dialog: creation, control binding, initial state, its own window messages and
+// the handlers of its controls.
+
+#include "dialog/DialogPlug.h"
+
+#include "dialog/DialogTemplate8000.h"
+#include "host/PlugIn.h"
+#include "params/AdjustRule.h"
+#include "params/ParamRecords.h"
+#include "platform/App.h"
+#include "resource.h"
+
+namespace {
+
+// Items of the file-type list: the index is the file-type code. Each text is nine characters
+// wide, so the list shows one column.
+constexpr const char* kTypeItems[kFileTypeCount] = {"Wave16   ", "Integer8 ", "Integer16",
+                                                    "Integer32", "Float32  ", "Float64  "};
+constexpr const char* kChannelItems[8] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+
+// The pin lists are sorted in the template, so their items are inserted at fixed indexes: code
+// finds them by index and item value, never by text.
+struct PinItem { const char* Text; uint32_t Value; };
+constexpr PinItem kPinKindItems[] = {{"Scalar", PIN_SCALAR}, {"Vector", PIN_VECTOR}, {"Play Buffer", PIN_PLAY_BUFFER}};
+constexpr PinItem kDataTypeItems[] = {{"Integer 8bit", PIN_INT8}, {"Integer 16bit", PIN_INT16},
+                                      {"Integer 32bit", PIN_INT32}, {"Float 32bit", PIN_FLOAT32},
+                                      {"Double 64bit", PIN_FLOAT64}};
+constexpr int kPlayBufferIndex = 2;
+constexpr int kInteger8Index = 0;
+
+// The length field: what the user may type and the range a committed value is clamped to.
+constexpr int    kLengthTextLimit = 7;
+constexpr double kLengthMin = 2;
+constexpr double kLengthMax = 999999;
+
+// Seek targets of the rewind and end buttons, in percent.
+constexpr platform::WParam kRewindPercent = 0;
+constexpr platform::WParam kEndPercent = 99;
+
+template <size_t N>
+void InsertPinItems(const platform::ComboBox& list, const PinItem (&items)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        list.InsertString(int(i), items[i].Text);
+        list.SetItemData(int(i), intptr_t(items[i].Value));
+    }
+}
+
+} // namespace
+
+DialogPlug::DialogPlug() = default;
+
+DialogPlug::~DialogPlug() = default;
+
+// Host thread, under the module's framework state; Owner is set.
+bool DialogPlug::Create()
+{
+    return CreateModeless(kTessaronDialogTemplate, nullptr);
+}
+
+void DialogPlug::DoDataExchange()
+{
+    PositionBar.SubclassDlgItem(IDC_POSITION_BAR, *this);
+    FileTitle.AttachDlgItem(IDC_FILE_TITLE, *this);
+    StatusList.AttachDlgItem(IDC_STATUS_LIST, *this);
+    LoadButton.AttachDlgItem(IDC_LOAD_FILE, *this);
+    TypeList.AttachDlgItem(IDC_TYPE_LIST, *this);
+    ChannelList.AttachDlgItem(IDC_CHANNEL_LIST, *this);
+    LengthEdit.SubclassDlgItem(IDC_LENGTH, *this);
+    PinKindList.AttachDlgItem(IDC_PIN_KIND, *this);
+    DataTypeList.AttachDlgItem(IDC_DATA_TYPE, *this);
+    AdjustButton.AttachDlgItem(IDC_ADJUST_BITS, *this);
+}
+
+// Runs while the window is created, still inside the effect's construction.
+bool DialogPlug::OnInitDialog()
+{
+    platform::Dialog::OnInitDialog();
+
+    for (const char* item : kTypeItems)
+        TypeList.AddString(item);
+    TypeList.SetCurSel(Wave16);
+
+    for (const char* item : kChannelItems)
+        ChannelList.AddString(item);
+    ChannelList.SetCurSel(0);
+    ChannelList.Enable(false);
+
+    platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmSetCheck, Owner->Loop ? 1 : 0);
+
+    PositionBar.SetPos(0);
+    PositionBar.SetRange(0, 100);
+
+    InsertPinItems(PinKindList, kPinKindItems);
+    InsertPinItems(DataTypeList, kDataTypeItems);
+    PinKindList.SetCurSel(kPlayBufferIndex);
+    DataTypeList.SetCurSel(kInteger8Index);
+    DataTypeList.Enable(false);
+    LengthEdit.Enable(false);
+
+    LengthEdit.LimitText(kLengthTextLimit);
+    LengthEdit.SetText("16");
+    LengthEdit.SetMinValue(kLengthMin);
+    LengthEdit.SetMaxValue(kLengthMax);
+
+    // The pins start as play buffers, so the type rule alone decides. The host hears of the
+    // state when the parameters are registered.
+    const bool available = AdjustAvailable(TypeList.GetCurSel(), Owner->CallHost(HOST_GET_SAMPLE_FORMAT, 1));
+    Owner->AdjustBits = available ? 1 : 0;
+    AdjustButton.Enable(available);
+    AdjustButton.SetCheck(available ? 1 : 0);
+    return true;
+}
+
+// UI thread. The private messages are handled first; all messages then take the framework's
+// normal way.
+platform::LResult DialogPlug::WindowProc(uint32_t message, platform::WParam w, platform::LParam l)
+{
+    switch (message) {
+    case WM_EDIT_COMMIT:
+        ApplyPinSettings();
+        break;
+    case WM_SET_PROGRESS:
+        PositionBar.SetPos(int(w));
+        break;
+    case WM_SEEK_PERCENT: {
+        // Read as unsigned, so a negative request lands near the end like any other beyond 100.
+        uint32_t percent = uint32_t(w);
+        if (percent > 100)
+            percent = 99;
+        Post(WM_SET_PROGRESS, percent, 0);
+        Owner->Lock();
+        Owner->SeekStreamToPercent(int32_t(percent));
+        Owner->Unlock();
+        break;
+    }
+    default:
+        break;
+    }
+    return platform::Dialog::WindowProc(message, w, l);
+}
+
+// The close box asks for a close, whose default handling issues the cancel command; only a
+// cancel that follows such a request hides the window, so Enter and Escape leave it open.
+void DialogPlug::OnClose()
+{
+    CloseRequested = 1;
+    platform::Dialog::OnClose();
+}
+
+void DialogPlug::OnOK()
+{
+    CloseRequested = 0;
+}
+
+void DialogPlug::OnCancel()
+{
+    if (CloseRequested == 1)
+        EndDialog(platform::kIdCancel);
+    CloseRequested = 0;
+}
+
+// UI thread: the notifications of the controls.
+void DialogPlug::OnCommand(int id, int code)
+{
+    if (code == platform::notify::ButtonClicked) {
+        switch (id) {
+        case IDC_LOAD_FILE: {
+            platform::ModuleStateGuard guard;
+            LoadFileClicked();
+            return;
+        }
+        case IDC_LOOP:
+            Owner->Loop = platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmGetCheck) == 1 ? 1 : 0;
+            Owner->ParamChanged(1);
+            return;
+        case IDC_REWIND:
+            Post(WM_SEEK_PERCENT, kRewindPercent, 0);
+            return;
+        case IDC_TO_END:
+            Post(WM_SEEK_PERCENT, kEndPercent, 0);
+            return;
+        case IDC_PAUSE:
+            // Process reads the byte once per block; any value but 0 counts as paused here.
+            Owner->Bypass = Owner->Bypass == 0 ? 1 : 0;
+            return;
+        case IDC_ADJUST_BITS:
+            Owner->Lock();
+            Owner->AdjustBits = AdjustButton.GetCheck() == 1 ? 1 : 0;
+            Owner->Unlock();
+            Owner->ParamChanged(64);
+            return;
+        default:
+            break;
+        }
+    }
+    if (code == platform::notify::SelChange) {
+        switch (id) {
+        case IDC_TYPE_LIST:
+            OnTypeSelected();
+            return;
+        case IDC_CHANNEL_LIST:
+            OnChannelsSelected();
+            return;
+        case IDC_PIN_KIND:
+        case IDC_DATA_TYPE:
+            ApplyPinSettings();
+            return;
+        default:
+            break;
+        }
+    }
+    platform::Dialog::OnCommand(id, code);
+}
+
+// Any thread the caller is on. The host hears of a state only when it differs from the last
+// one sent; the mirror is set first so that a re-entrant call sends nothing twice.
+void DialogPlug::SetParamEnabled(int32_t id, bool enabled)
+{
+    int32_t* mirror = id == 7 ? &NumChannelEnabled : id == 6 ? &TypeEnabled : id == 64 ? &AdjustEnabled : nullptr;
+    if (!mirror || (*mirror != 0) == enabled || !Owner)
+        return;
+    *mirror = enabled ? 1 : 0;
+    ParamDescriptor state{};
+    state.Enabled = enabled ? 1 : 0;
+    state.Id = id;
+    Owner->CallHost(HOST_PARAM_STATE, 2, intptr_t(&state));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dialog/DialogMessages.h"
+#include "dialog/EditExt.h"
+#include "dialog/ProgressFile.h"
+#include "host/PinFormat.h"
+#include "platform/Window.h"
+
+class PlugIn;
+
+// The effect's control dialog, created hidden from template 8000 at the effect's construction
+// and destroyed with it. Its handlers run on the window's thread (the host's UI thread); other
+// operations read and set its controls with synchronous control messages.
+class DialogPlug : public platform::Dialog {
+public:
+    DialogPlug();
+    ~DialogPlug() override;
+
+    // Creates the window (hidden); the effect has set Owner first.
+    bool Create();
+
+    // ---- Routines other parts call ----
+    void OnTypeSelected();
+    void OnChannelsSelected();
+    // Pin configuration.
+    PinFormat GetDialogPinFormat();
+    PinFormat ApplyPinSettings();
+    bool CheckAdjustAvailability();
+    // Shows the host's pin format of output pin 0 in the pin controls (restore, host changes).
+    void ShowPinFormat(const PinFormat& format);
+    // Adds or removes channel pins until there are `wanted`, each with `reference`.
+    void MatchChannelPins(int32_t wanted, const PinFormat& reference);
+    // The reference format for new pins: output pin 0's, or the dialog's own with no channel pin.
+    PinFormat ReferencePinFormat();
+    // Sends an enabled state for parameter 6, 7 or 64 when it differs from its mirror flag.
+    void SetParamEnabled(int32_t id, bool enabled);
+    // File selection.
+    int  ChooseSampleFile();
+    void LoadFileClicked();
+    // Status list lines.
+    void ShowStatusLines(int32_t type, int32_t startData, int32_t channels);
+
+    // ---- Framework overrides ----
+    platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
+
+protected:
+    void DoDataExchange() override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnClose() override;
+    void OnCommand(int id, int code) override;
+
+public:
+    // The effect; set before the window is created.
+    PlugIn* Owner = nullptr;
+    // 1 while a close of the window is being processed.
+    uint8_t CloseRequested = 0;
+
+    // Controls, bound by id when the window is created, in this order.
+    ProgressFile         PositionBar;  // 8003
+    platform::StaticText FileTitle;    // 8004
+    platform::ListBox    StatusList;   // 8005
+    platform::Button     LoadButton;   // 8000
+    platform::ComboBox   TypeList;     // 7008
+    platform::ComboBox   ChannelList;  // 7004
+    CEditExt             LengthEdit;   // 4004
+    platform::ComboBox   PinKindList;  // 4002
+    platform::ComboBox   DataTypeList; // 4003
+    platform::Button     AdjustButton; // 8012
+
+    // Enabled states last sent to the host for parameters 7, 6 and 64.
+    int32_t NumChannelEnabled = 0;
+    int32_t TypeEnabled = 1;
+    int32_t AdjustEnabled = 0;
+
+    // The path the open-file dialog returned last.
+    char LastPath[261] = {};
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cfloat>
+
+#include "platform/Window.h"
+
+// An edit control for one number. The typed text is taken over only on Enter or when the field
+// loses the focus, and only when it changed; it is then clamped, written back normalised, and
+// the parent hears of it through a posted WM_EDIT_COMMIT. Runs on the window's thread.
+class CEditExt : public platform::Edit {
+public:
+    static constexpr int kTextSize = 2048;
+
+    // Shows `text` and takes it as committed: the next Enter or focus loss takes nothing over
+    // unless the user edits it. Posts nothing.
+    void SetText(const char* text);
+    void SetMaxValue(double value) { MaxValue = value; }
+    void SetMinValue(double value) { MinValue = value; }
+
+    // Reads, clamps and writes back the shown text when it changed; posts WM_EDIT_COMMIT.
+    void CommitValue();
+
+    platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
+
+    char   CommittedText[kTextSize] = {};
+    double MaxValue = DBL_MAX;
+    double MinValue = -DBL_MAX;
+    bool   KeepDecimals = true;
+};

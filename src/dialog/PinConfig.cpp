@@ -1,0 +1,263 @@
+// The format of the channel pins: built from the dialog's pin controls and applied to the
+// host's pins, shown back when the host changes the pins itself or writes parameter 5, and the
+// availability of bit adjustment, which depends on the pin kind.
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "dialog/DialogPlug.h"
+#include "host/PlugIn.h"
+#include "params/AdjustRule.h"
+
+namespace {
+
+// The item value of the list's selection; 0 when nothing is selected, so that no pin flag
+// appears from an empty choice.
+uint32_t SelectedValue(const platform::ComboBox& list)
+{
+    const int selected = list.GetCurSel();
+    return selected < 0 ? 0 : uint32_t(list.GetItemData(selected));
+}
+
+// Selects the first item whose value is `value`; without one the selection stays.
+void SelectByValue(const platform::ComboBox& list, uint32_t value)
+{
+    const int count = list.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (uint32_t(list.GetItemData(i)) == value) {
+            list.SetCurSel(i);
+            return;
+        }
+    }
+}
+
+// The leading decimal integer of a text, as the standard text-to-integer conversion reads it
+// (blanks, a sign, digits; 0 without digits), saturated to the int32 range instead of
+// overflowing.
+int32_t LeadingInteger(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    int64_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text - '0');
+        if (value > int64_t(INT32_MAX) + 1)
+            value = int64_t(INT32_MAX) + 1;
+        ++text;
+    }
+    if (negative)
+        return int32_t(-value);
+    return value > INT32_MAX ? INT32_MAX : int32_t(value);
+}
+
+void ShowNumber(CEditExt& field, int32_t number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", int(number));
+    field.SetText(text);
+}
+
+// The length field's number, read from its first 15 characters.
+int32_t ReadLengthField(const CEditExt& field)
+{
+    char text[16] = {};
+    field.GetText(text, sizeof text);
+    return LeadingInteger(text);
+}
+
+} // namespace
+
+// Any thread. Changes nothing.
+PinFormat DialogPlug::GetDialogPinFormat()
+{
+    PinFormat format;
+    std::memset(&format, 0, sizeof format);
+    format.Flags = SelectedValue(PinKindList);
+    format.Length = 1;
+    if (format.Flags & PIN_PLAY_BUFFER) {
+        format.Length = Owner->CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
+    } else {
+        if (format.Flags & PIN_VECTOR)
+            format.Length = ReadLengthField(LengthEdit);
+        format.Flags |= SelectedValue(DataTypeList);
+    }
+    format.Count = format.Length;
+    return format;
+}
+
+// UI thread: the user changed a pin list or committed a length.
+PinFormat DialogPlug::ApplyPinSettings()
+{
+    PinFormat format;
+    std::memset(&format, 0, sizeof format);
+    const uint32_t kind = SelectedValue(PinKindList);
+    format.Flags = kind;
+    format.Length = 1;
+    if (kind & PIN_PLAY_BUFFER) {
+        DataTypeList.Enable(false);
+        LengthEdit.Enable(false);
+        format.Length = Owner->CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
+    } else {
+        DataTypeList.Enable(true);
+        if (kind & PIN_VECTOR) {
+            LengthEdit.Enable(true);
+            const int32_t length = ReadLengthField(LengthEdit);
+            if (length < 2) {
+                format.Length = 2;
+                LengthEdit.SetText("2");
+            } else {
+                format.Length = length;
+            }
+        } else {
+            LengthEdit.Enable(false);
+        }
+        format.Flags |= SelectedValue(DataTypeList);
+    }
+    format.Count = format.Length;
+
+    bool available;
+    if (int32_t(format.Flags) > 0 && Owner->GetOutputCount() > 1) {
+        // The pins, the stream's block buffer and the adjustment change in one step that no
+        // block overlaps.
+        Owner->Lock();
+        const int32_t channelPins = Owner->GetOutputCount() - 1;
+        for (int32_t pin = 0; pin < channelPins; ++pin)
+            Owner->CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(&format));
+        if (Owner->CallHost(HOST_IS_RUNNING) != 0) {
+            Owner->CloseStream();
+            Owner->OpenStream(); // takes its block length from the new format of pin 0
+        }
+        available = CheckAdjustAvailability();
+        if (!available)
+            Owner->AdjustBits = 0;
+        Owner->Unlock();
+        if (!available)
+            Owner->ParamChanged(64);
+    } else {
+        available = CheckAdjustAvailability();
+        if (!available) {
+            Owner->AdjustBits = 0;
+            Owner->ParamChanged(64);
+        }
+    }
+    Owner->ParamChanged(5);
+    return format;
+}
+
+// Any thread; takes no lock (inside ApplyPinSettings the caller holds it). Never changes
+// AdjustBits: each caller clears it when the answer is false.
+bool DialogPlug::CheckAdjustAvailability()
+{
+    const PinFormat reference = ReferencePinFormat();
+    const int32_t type = TypeList.GetCurSel();
+    const int32_t sampleFormat = Owner->CallHost(HOST_GET_SAMPLE_FORMAT, 1);
+    // Only play buffers carry samples at the device's width.
+    const bool available = (reference.Flags & PIN_PLAY_BUFFER) != 0 && AdjustAvailable(type, sampleFormat);
+    AdjustButton.Enable(available);
+    AdjustButton.SetCheck(available && Owner->AdjustBits != 0 ? 1 : 0);
+    SetParamEnabled(64, available);
+    return available;
+}
+
+// Shows a format of the host's pins in the pin controls. A kind or data type that no item
+// has leaves that list as it was.
+void DialogPlug::ShowPinFormat(const PinFormat& format)
+{
+    const uint32_t kind = format.Flags & PIN_KIND_MASK;
+    SelectByValue(PinKindList, kind);
+    if (kind == PIN_VECTOR || kind == PIN_SCALAR) {
+        DataTypeList.Enable(true);
+        SelectByValue(DataTypeList, format.Flags & ~PIN_KIND_MASK);
+        LengthEdit.Enable(kind == PIN_VECTOR);
+        ShowNumber(LengthEdit, format.Length);
+    } else {
+        LengthEdit.Enable(false);
+        DataTypeList.Enable(false);
+    }
+}
+
+// Slot 23: the host's thread, never during a block of its own. The host reallocates a pin's
+// buffer when its format changes, so the pin changes, the reopening and the adjustment happen
+// under the host's lock like the dialog's own changes.
+int32_t PlugIn::PinFormatChanged(PinFormat* format)
+{
+    if (!format || !IsAcceptedPinFormat(format->Flags))
+        return 0;
+
+    Lock();
+    const int32_t channelPins = GetOutputCount() - 1;
+    for (int32_t pin = 0; pin < channelPins; ++pin)
+        CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(format));
+    if (CallHost(HOST_IS_RUNNING) != 0) {
+        CloseStream();
+        OpenStream();
+    }
+    if (!Dialog.CheckAdjustAvailability())
+        AdjustBits = 0;
+    Unlock();
+
+    // Show what the host made of it, not what it offered.
+    Dialog.ShowPinFormat(HostPinFormat());
+    ParamChanged(5);
+    return 0;
+}
+
+// Parameter 5, from SetParameter on the host's thread. The record is overwritten with the
+// format the controls then describe, which is the one applied.
+int32_t PlugIn::ApplyPinTypeParameter(PinFormat* record)
+{
+    if (!record)
+        return 0;
+    const PinFormat current = HostPinFormat();
+    if (record->Count == current.Count && record->Flags == current.Flags)
+        return 0;
+
+    DialogPlug& dialog = Dialog;
+    SelectByValue(dialog.PinKindList, record->Flags & PIN_KIND_MASK);
+    if (!(record->Flags & PIN_PLAY_BUFFER)) {
+        SelectByValue(dialog.DataTypeList, record->Flags & PIN_TYPE_MASK);
+        if (!(record->Flags & PIN_SCALAR))
+            ShowNumber(dialog.LengthEdit, record->Length);
+    }
+
+    const uint32_t kind = SelectedValue(dialog.PinKindList);
+    record->Flags = kind;
+    record->Length = 1;
+    if (kind & PIN_PLAY_BUFFER) {
+        dialog.DataTypeList.Enable(false);
+        dialog.LengthEdit.Enable(false);
+        record->Length = CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
+    } else {
+        dialog.DataTypeList.Enable(true);
+        if (kind & PIN_VECTOR) {
+            dialog.LengthEdit.Enable(true);
+            const int32_t length = ReadLengthField(dialog.LengthEdit);
+            if (length > 0) {
+                record->Length = length;
+            } else {
+                record->Length = 16;
+                dialog.LengthEdit.SetText("16");
+            }
+        } else {
+            dialog.LengthEdit.Enable(false);
+        }
+        record->Flags |= SelectedValue(dialog.DataTypeList);
+    }
+    record->Count = record->Length;
+
+    if (int32_t(record->Flags) > 0) {
+        // The host reallocates each pin's buffer: no block may run meanwhile.
+        Lock();
+        const int32_t channelPins = GetOutputCount() - 1;
+        for (int32_t pin = 0; pin < channelPins; ++pin)
+            CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(record));
+        Unlock();
+    }
+    ParamChanged(5);
+    return 0;
+}

@@ -1,0 +1,84 @@
+// Start and Stop of a run, and the descriptions of the effect and its pins.
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/PlugIn.h"
+#include "platform/App.h"
+
+void PlugIn::GetEffectName(char* name)
+{
+    if (name)
+        std::strncpy(name, kEffectName, kEffectNameSize);
+}
+
+uint8_t PlugIn::GetPinName(int32_t pin, int32_t, char* text)
+{
+    // The longest text, "Out -2147483648 ", is 16 characters.
+    if (text)
+        std::snprintf(text, 17, "Out %d ", static_cast<int>(pin));
+    return 1;
+}
+
+int32_t PlugIn::GetPinFormat(int32_t pin, int32_t selector, PinFormat* record)
+{
+    if (selector != 1)
+        return -1;
+    const int32_t outputs = GetOutputCount();
+    const int32_t blockLength = CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
+    if (!record)
+        return 1;
+    // Negative pins compare as channel pins: the test is signed.
+    if (pin < outputs - 1) {
+        record->Flags = PIN_PLAY_BUFFER;
+        record->Length = blockLength;
+        record->Count = blockLength;
+    } else {
+        record->Flags = STATUS_PIN_FLAGS;
+        record->Length = 1;
+        record->Count = 1;
+    }
+    record->Reserved = 0;
+    return 1;
+}
+
+void* PlugIn::GetDialogWindow()
+{
+    platform::ModuleStateGuard guard;
+    return Dialog.Handle();
+}
+
+void PlugIn::Notify(uint32_t, uint32_t b)
+{
+    if (b == 1)
+        ParamChanged(5);
+}
+
+// Host thread; the host runs no block during Start, so no lock is taken.
+void PlugIn::Start()
+{
+    platform::ModuleStateGuard guard;
+    EndOfFile = 0;
+    Dialog.TypeList.Enable(false);
+    Dialog.ChannelList.Enable(false);
+    Dialog.SetParamEnabled(7, false);
+    Dialog.SetParamEnabled(6, false);
+    LevelRef = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT ? kLevelRef32 : kLevelRef16;
+    OpenStream();
+}
+
+// Host thread; no block runs during Stop.
+void PlugIn::Stop()
+{
+    platform::ModuleStateGuard guard;
+    CloseStream();
+    Dialog.TypeList.Enable(true);
+    Dialog.ChannelList.Enable(true);
+    Dialog.SetParamEnabled(7, true);
+    Dialog.SetParamEnabled(6, true);
+    // A WAV file's channel count comes from its header: the list stays off for Wave16.
+    if (Dialog.TypeList.GetCurSel() == Wave16) {
+        Dialog.ChannelList.Enable(false);
+        Dialog.SetParamEnabled(7, false);
+    }
+}

@@ -1,0 +1,132 @@
+// Setting the file from a parameter text, the shared file switch, and the host's log.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host/PlugIn.h"
+#include "params/BoundedText.h"
+#include "params/FileFilters.h"
+#include "params/FilePins.h"
+#include "platform/CommonDialogs.h"
+#include "platform/FileStream.h"
+#include "platform/Path.h"
+
+namespace {
+
+// Log lines travel in a 280-byte buffer: 279 characters at most.
+constexpr size_t kLogLineSize = 280;
+// The display title of a file, as the system is asked for it here.
+constexpr size_t kFileTitleSize = 512;
+
+} // namespace
+
+void MatchChannelPinsToFile(PlugIn& effect, int32_t channels)
+{
+    const bool fromDialog = effect.GetOutputCount() <= 1;
+    const PinFormat reference = fromDialog ? effect.Dialog.GetDialogPinFormat() : effect.HostPinFormat();
+    if (!fromDialog || (reference.Count != 0 && reference.Flags != 0))
+        effect.Dialog.MatchChannelPins(channels, reference);
+}
+
+// Caller's thread. Lines of 279 characters or more are dropped whole: a cut line would
+// report a file name that was never used.
+void PlugIn::LogToHost(const char* format, ...)
+{
+    if (!format)
+        return;
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (needed < 0 || size_t(needed) >= kLogLineSize - 1) {
+        va_end(args);
+        return;
+    }
+    char line[kLogLineSize] = {};
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    CallHost(HOST_LOG, 0, intptr_t(line));
+}
+
+// Caller's thread (the host's, through parameters 0 and 8, or the dialog's file-type change,
+// which holds the host's lock already: the lock nests). `text` is terminated; the parameter
+// dispatch has bounded it.
+void PlugIn::SetFileByParameter(const char* text)
+{
+    char drive[platform::kPathComponentSize] = {};
+    char dir[platform::kPathComponentSize] = {};
+    char name[platform::kPathComponentSize] = {};
+    char ext[platform::kPathComponentSize] = {};
+    platform::SplitPath(text ? text : "", drive, dir, name, ext);
+
+    if (drive[0] || dir[0])
+        JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
+    if (name[0]) {
+        if (ext[0]) {
+            JoinText(FileName, sizeof FileName, name, ext);
+        } else if (const FileFilter* filter = FileFilterOf(SelType)) {
+            // A bare name gets the extension of the selected type; for no type it keeps the old name.
+            JoinText(FileName, sizeof FileName, name, filter->DefaultExtension);
+        }
+    }
+
+    // A composed path longer than 260 characters is refused like a missing file.
+    char path[platform::kMaxComposedPath + 1] = {};
+    const bool fits = JoinText(path, sizeof path, WorkingDir, FileName);
+    if (fits && platform::CanOpenForReading(path)) {
+        ChangeFile(path);
+    } else {
+        Lock();
+        Streaming = 0;
+        CloseStream();
+        Unlock();
+        Dialog.FileTitle.SetText("");
+    }
+
+    ParamChanged(0);
+    ParamChanged(8);
+    ParamChanged(10);
+}
+
+// Caller's thread. Switches to an existing file; the caller has set WorkingDir and FileName.
+void PlugIn::ChangeFile(const char* path)
+{
+    const size_t length = BoundedLength(path, kPathBufferSize);
+    if (length == 0 || length >= kPathBufferSize || std::strcmp(path, FilePath) == 0
+        || !platform::CanOpenForReading(path))
+        return;
+
+    Lock();
+    Streaming = 0;
+    const FileProbe probe = ProbeFile(path, nullptr);
+    Unlock();
+
+    // A file the probe cannot read is not taken: the old FilePath stays and playback stays off.
+    if (probe.Type != -1 && probe.Channels > 0) {
+        Dialog.StatusList.ResetContent();
+        char line[64];
+        std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
+        Dialog.StatusList.AddString(line);
+        std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
+        Dialog.StatusList.AddString(line);
+
+        char title[kFileTitleSize] = {};
+        platform::GetFileTitle(path, title, sizeof title);
+        Dialog.FileTitle.SetText(title);
+
+        Lock();
+        MatchChannelPinsToFile(*this, probe.Channels);
+        CopyText(FilePath, sizeof FilePath, path, kPathBufferSize);
+        if (CallHost(HOST_IS_RUNNING) != 0) {
+            CloseStream();
+            OpenStream();
+        }
+        Unlock();
+    }
+
+    ParamChanged(0);
+    LogToHost("File Changed. [New FileName = %s] ", path);
+}

@@ -1,0 +1,114 @@
+#include "platform/FileStream.h"
+
+namespace platform {
+
+namespace {
+
+// The C library's 64-bit positioning, under its name on each target.
+int SeekFile(std::FILE* file, int64_t offset, int whence)
+{
+#if defined(_WIN32)
+    return _fseeki64(file, offset, whence);
+#else
+    return fseeko(file, off_t(offset), whence);
+#endif
+}
+
+int64_t TellFile(std::FILE* file)
+{
+#if defined(_WIN32)
+    return int64_t(_ftelli64(file));
+#else
+    return int64_t(ftello(file));
+#endif
+}
+
+} // namespace
+
+FileStream::~FileStream()
+{
+    Close();
+}
+
+bool FileStream::Open(const char* path)
+{
+    Close();
+    if (!path)
+        return false;
+    File = std::fopen(path, "rb");
+    return File != nullptr;
+}
+
+void FileStream::Close()
+{
+    if (File) {
+        std::fclose(File);
+        File = nullptr;
+    }
+}
+
+bool FileStream::SetBuffer(char* buffer, size_t size)
+{
+    if (!File || !buffer || size == 0)
+        return false;
+    return std::setvbuf(File, buffer, _IOFBF, size) == 0;
+}
+
+size_t FileStream::Read(void* buffer, size_t size, size_t count)
+{
+    if (!File || !buffer || size == 0 || count == 0)
+        return 0;
+    return std::fread(buffer, size, count, File);
+}
+
+// A failed seek leaves the C library's position where it was; the end-of-file state is cleared
+// by a successful one, as fseek does.
+bool FileStream::Seek(int64_t offset, Origin origin)
+{
+    if (!File)
+        return false;
+    const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
+    if (origin == Origin::Begin && offset < 0)
+        return false;
+    return SeekFile(File, offset, whence) == 0;
+}
+
+int64_t FileStream::Tell() const
+{
+    return File ? TellFile(File) : -1;
+}
+
+bool FileStream::AtEnd() const
+{
+    return File && std::feof(File) != 0;
+}
+
+// Measured by a seek to the end and back, as the C library's idiom does: the position is kept,
+// and like any seek this clears the end-of-file state.
+int64_t FileStream::Length()
+{
+    if (!File)
+        return -1;
+    const int64_t position = TellFile(File);
+    if (position < 0)
+        return -1;
+    if (SeekFile(File, 0, SEEK_END) != 0)
+        return -1;
+    const int64_t length = TellFile(File);
+    if (SeekFile(File, position, SEEK_SET) != 0)
+        return -1;
+    return length;
+}
+
+bool CanOpenForReading(const char* path)
+{
+    if (!path)
+        return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+} // namespace platform

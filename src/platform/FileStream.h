@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+// A buffered file stream opened for reading raw bytes. Positions are 64-bit so that a file of
+// 2 GiB or more is seen for what it is and can be refused, never misread through a 32-bit long.
+// Not thread-safe: its owner serialises access (the host's lock, for the open stream).
+class FileStream {
+public:
+    enum class Origin { Begin, Current, End };
+
+    FileStream() = default;
+    ~FileStream(); // closes
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    bool Open(const char* path); // "rb"; false when the file cannot be opened
+    void Close();
+    bool IsOpen() const { return File != nullptr; }
+
+    // Gives the stream a buffer of our own before the first read, so that reading never
+    // allocates (the C library would otherwise allocate one lazily at the first read).
+    bool SetBuffer(char* buffer, size_t size);
+
+    size_t  Read(void* buffer, size_t size, size_t count); // whole items read
+    bool    Seek(int64_t offset, Origin origin);           // false, position unchanged, on failure
+    int64_t Tell() const;                                  // -1 when closed
+    bool    AtEnd() const;                                 // a read has run past the end
+    int64_t Length();                                      // size in bytes, position kept; -1 when closed
+
+private:
+    std::FILE* File = nullptr;
+};
+
+// True when `path` can be opened for reading with mode "rb"; the file is closed again at once.
+bool CanOpenForReading(const char* path);
+
+} // namespace platform

@@ -1,0 +1,164 @@
+#pragma once
+
+// Our small window framework: windows, dialogs and control wrappers found by id. Everything the
+// plug-in does with windows goes through these classes; the backend underneath is either the
+// real Win32 user interface or the headless window system.
+
+#include <cstdint>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Messages.h"
+
+namespace platform {
+
+using WindowHandle = void*; // an HWND, or a headless window
+
+struct Rect { int Left = 0, Top = 0, Right = 0, Bottom = 0; };
+
+// Primitive window operations of the backend. Any thread unless a function says otherwise;
+// SendMessage runs the window's procedure synchronously, PostMessage queues for the owner thread.
+LResult SendMessage(WindowHandle window, uint32_t message, WParam w = 0, LParam l = 0);
+bool    PostMessage(WindowHandle window, uint32_t message, WParam w = 0, LParam l = 0);
+void    EnableWindow(WindowHandle window, bool enable);
+bool    IsWindowEnabled(WindowHandle window);
+bool    IsWindowVisible(WindowHandle window);
+bool    IsWindow(WindowHandle window);
+void    ShowWindow(WindowHandle window, bool show);
+void    SetWindowText(WindowHandle window, const char* text);
+int     GetWindowText(WindowHandle window, char* buffer, int size); // characters copied, NUL written
+WindowHandle GetDlgItem(WindowHandle dialog, int id);
+WindowHandle GetParent(WindowHandle window);
+int     GetDlgCtrlID(WindowHandle window);
+Rect    GetClientRect(WindowHandle window);
+void    DestroyWindow(WindowHandle window);
+
+// The keyboard focus of the calling thread. Moving it sends WM_KILLFOCUS to the window that had
+// it (through its procedure, subclass included), then WM_SETFOCUS to the new one. A disabled
+// window cannot take the focus (null is returned and nothing changes); null clears the focus.
+// Returns the window that had the focus.
+WindowHandle SetFocus(WindowHandle window);
+WindowHandle GetFocus();
+
+// Runs the posted messages queued for the calling thread's windows; returns how many ran.
+// Called by the thread that owns the windows (the host's user-interface thread).
+int PumpMessages();
+
+// A window of ours: wraps a handle and can take over a window's procedure (subclassing), so
+// that WindowProc sees its messages first and Default passes them on. A subclassed window lets
+// go of its object when it is destroyed (after WM_NCDESTROY), and the object's destructor gives
+// the window its previous procedure back, so either may go first.
+class Wnd {
+public:
+    Wnd() = default;
+    virtual ~Wnd();
+    Wnd(const Wnd&) = delete;
+    Wnd& operator=(const Wnd&) = delete;
+
+    WindowHandle Handle() const { return Window; }
+
+    // Wraps control `id` of `parent` without taking over its procedure.
+    bool AttachDlgItem(int id, const Wnd& parent);
+    // Wraps control `id` of `parent` and routes its messages through WindowProc.
+    bool SubclassDlgItem(int id, Wnd& parent);
+    void Detach();
+
+    // The window's procedure as we see it; the default passes everything on.
+    virtual LResult WindowProc(uint32_t message, WParam w, LParam l);
+    // The procedure the window had before we took it over.
+    LResult Default(uint32_t message, WParam w, LParam l);
+
+    LResult Send(uint32_t message, WParam w = 0, LParam l = 0) const { return SendMessage(Window, message, w, l); }
+    bool    Post(uint32_t message, WParam w = 0, LParam l = 0) const { return PostMessage(Window, message, w, l); }
+    void    Enable(bool enable) const { EnableWindow(Window, enable); }
+    bool    IsEnabled() const { return IsWindowEnabled(Window); }
+    bool    IsVisible() const { return IsWindowVisible(Window); }
+    void    SetText(const char* text) const { SetWindowText(Window, text); }
+    int     GetText(char* buffer, int size) const { return GetWindowText(Window, buffer, size); }
+    int     ControlId() const { return GetDlgCtrlID(Window); }
+    WindowHandle Parent() const { return GetParent(Window); }
+    Rect    ClientRect() const { return GetClientRect(Window); }
+    WindowHandle DlgItem(int id) const { return GetDlgItem(Window, id); }
+
+protected:
+    friend struct WndAccess; // backends install and remove the procedure hook
+    WindowHandle Window = nullptr;
+    void*        PreviousProc = nullptr; // backend data for Default
+    bool         Subclassed = false;
+};
+
+// A modeless dialog created from a template of the current module (see ModuleStateGuard).
+// The framework's default handling: WM_COMMAND with IDOK/IDCANCEL runs OnOK/OnCancel, any other
+// command goes to OnCommand, WM_CLOSE runs OnClose, which issues the cancel command.
+class Dialog : public Wnd {
+public:
+    ~Dialog() override;
+
+    // Creates the window; DoDataExchange and OnInitDialog run during creation.
+    // Called on the thread that will own and pump the window.
+    bool CreateModeless(const DialogTemplate& tpl, WindowHandle parent);
+    // The same, built from the description alone rather than from the module's resource of the
+    // template's id (Windows builds an in-memory template; the headless system always does this).
+    bool CreateModelessFromDescription(const DialogTemplate& tpl, WindowHandle parent);
+    void Destroy();
+
+    // Ends a modeless dialog: hides it.
+    void EndDialog(int result);
+
+    LResult WindowProc(uint32_t message, WParam w, LParam l) override;
+
+protected:
+    virtual void DoDataExchange() {}
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnOK() { EndDialog(kIdOk); }
+    virtual void OnCancel() { EndDialog(kIdCancel); }
+    // The window system's default for a dialog: it posts the cancel command to the dialog.
+    virtual void OnClose() { Default(msg::Close, 0, 0); }
+    // Control notifications; the default runs OnOK/OnCancel for their ids.
+    virtual void OnCommand(int id, int code);
+
+    friend struct WndAccess;
+};
+
+// Control wrappers: thin senders of the control's messages.
+class ComboBox : public Wnd {
+public:
+    int      AddString(const char* text) const { return int(Send(msg::CbAddString, 0, LParam(text))); }
+    int      InsertString(int index, const char* text) const { return int(Send(msg::CbInsertString, WParam(index), LParam(text))); }
+    int      SetItemData(int index, intptr_t data) const { return int(Send(msg::CbSetItemData, WParam(index), LParam(data))); }
+    intptr_t GetItemData(int index) const { return intptr_t(Send(msg::CbGetItemData, WParam(index))); }
+    int      GetCurSel() const { return int(Send(msg::CbGetCurSel)); }
+    int      SetCurSel(int index) const { return int(Send(msg::CbSetCurSel, WParam(index))); }
+    int      GetCount() const { return int(Send(msg::CbGetCount)); }
+    int      GetItemText(int index, char* buffer) const { return int(Send(msg::CbGetLbText, WParam(index), LParam(buffer))); }
+    void     ResetContent() const { Send(msg::CbResetContent); }
+};
+
+class ListBox : public Wnd {
+public:
+    int  AddString(const char* text) const { return int(Send(msg::LbAddString, 0, LParam(text))); }
+    int  GetCount() const { return int(Send(msg::LbGetCount)); }
+    int  GetItemText(int index, char* buffer) const { return int(Send(msg::LbGetText, WParam(index), LParam(buffer))); }
+    void ResetContent() const { Send(msg::LbResetContent); }
+};
+
+class Button : public Wnd {
+public:
+    int  GetCheck() const { return int(Send(msg::BmGetCheck)); }
+    void SetCheck(int state) const { Send(msg::BmSetCheck, WParam(state)); }
+};
+
+class StaticText : public Wnd {};
+
+class Edit : public Wnd {
+public:
+    void LimitText(int chars) const { Send(msg::EmLimitText, WParam(chars)); }
+};
+
+class ProgressBar : public Wnd {
+public:
+    void SetRange(int low, int high) const { Send(msg::PbmSetRange, 0, LParam((uint32_t(uint16_t(high)) << 16) | uint16_t(low))); }
+    int  SetPos(int pos) const { return int(Send(msg::PbmSetPos, WParam(pos))); }
+    int  GetPos() const { return int(Send(msg::PbmGetPos)); }
+};
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#pragma once
+
+// The headless window system: in-memory windows and controls that behave as the real ones do in
+// everything the plug-in relies on. Its API is message-level, shaped like the system's own
+// (handles, window procedures, SendMessage/PostMessage, a dialog procedure), so that the bridge
+// in src/platform/native maps the framework onto it the way the Win32 backend maps it onto the
+// real system. Natively this is a shared library standing in for the system's window libraries:
+// the module, the reference host and the tests all see one window system per process.
+//
+// Handles are opaque ids, never pointers: asking about a destroyed window is always safe.
+// SendMessage runs the window's procedure synchronously on the calling thread; posted messages
+// wait in the window's queue until its owner thread (the creating thread) pumps them.
+//
+// No lock of the window system is held while a window procedure runs, so procedures may call
+// back into it freely.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/CommonDialogs.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+
+#if defined(_WIN32)
+#define TESSARON_HEADLESS_API
+#else
+#define TESSARON_HEADLESS_API __attribute__((visibility("default")))
+#endif
+
+namespace platform::headless {
+
+using Handle = platform::WindowHandle;
+
+// A window procedure, as the system's: every message of the window goes through the current one.
+using WindowProc = LResult (*)(Handle window, uint32_t message, WParam w, LParam l);
+// A dialog procedure: answers nonzero for a message it handled (its answer is then the message's
+// result); for any other the dialog manager's default handling runs.
+using DialogProc = LResult (*)(Handle dialog, uint32_t message, WParam w, LParam l);
+
+// Fixed dialog base units: pixels per 4 horizontal and per 8 vertical dialog units.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+// Room for posted messages per window; a post into a full queue fails, as the system's does.
+constexpr size_t kPostQueueCapacity = 4096;
+
+// ---- Windows ----
+// Builds a dialog and its controls from the template (ids, kinds, texts, styles, positions in
+// pixels), owned by the calling thread. WM_INITDIALOG goes to `proc` with `initParam`; when it
+// answers nonzero the focus goes to the first enabled, visible tab stop. Null when `tpl` has no
+// controls array but a nonzero count.
+TESSARON_HEADLESS_API Handle CreateDialogWindow(const DialogTemplate& tpl, Handle parent, DialogProc proc, LParam initParam);
+// A top-level window with the default procedure, e.g. a host's main window to own dialogs.
+TESSARON_HEADLESS_API Handle CreatePlainWindow(const char* text, Handle parent);
+// Sends WM_DESTROY to the window and then its children, and removes them; their queued posts go.
+TESSARON_HEADLESS_API void DestroyWindow(Handle window);
+TESSARON_HEADLESS_API bool IsWindow(Handle window);
+
+// ---- Messages ----
+TESSARON_HEADLESS_API LResult SendMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
+// Any thread. False when the window does not exist or its queue is full. Takes a short lock of
+// the window table; allocates nothing (the queue's room is taken when the window is made).
+TESSARON_HEADLESS_API bool PostMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
+// Runs the posted messages of the calling thread's windows in the order they were posted,
+// including those posted meanwhile, until none is left; returns how many ran.
+TESSARON_HEADLESS_API int PumpMessages();
+// Messages queued for `window` and not yet run.
+TESSARON_HEADLESS_API size_t PendingMessages(Handle window);
+
+// ---- Procedures ----
+// Replaces the window's procedure; returns the previous one (null when there is no window).
+TESSARON_HEADLESS_API WindowProc SetWindowProc(Handle window, WindowProc proc);
+TESSARON_HEADLESS_API WindowProc GetWindowProc(Handle window);
+TESSARON_HEADLESS_API LResult CallWindowProc(WindowProc proc, Handle window, uint32_t message, WParam w, LParam l);
+// The default handling of the window's own kind (the control's class procedure, or for a dialog
+// the dialog manager with its dialog procedure).
+TESSARON_HEADLESS_API LResult CallClassProc(Handle window, uint32_t message, WParam w, LParam l);
+// One pointer of the caller's data per window (the framework keeps its object there).
+TESSARON_HEADLESS_API void  SetWindowData(Handle window, void* data);
+TESSARON_HEADLESS_API void* GetWindowData(Handle window);
+
+// ---- State ----
+TESSARON_HEADLESS_API void EnableWindow(Handle window, bool enable);
+TESSARON_HEADLESS_API bool IsWindowEnabled(Handle window);
+TESSARON_HEADLESS_API void ShowWindow(Handle window, bool show);
+// The window's own visible style (not whether its parents are shown too).
+TESSARON_HEADLESS_API bool IsWindowVisible(Handle window);
+TESSARON_HEADLESS_API void SetWindowText(Handle window, const char* text);
+TESSARON_HEADLESS_API int  GetWindowText(Handle window, char* buffer, int size);
+TESSARON_HEADLESS_API Handle GetDlgItem(Handle dialog, int id);
+TESSARON_HEADLESS_API Handle GetParent(Handle window);
+TESSARON_HEADLESS_API int  GetDlgCtrlID(Handle window);
+TESSARON_HEADLESS_API uint32_t GetWindowStyle(Handle window);
+TESSARON_HEADLESS_API Rect GetClientRect(Handle window);
+// The window's place in its parent's client area, in pixels.
+TESSARON_HEADLESS_API Rect GetWindowBounds(Handle window);
+
+// ---- Focus (per thread, as the system keeps it) ----
+// WM_KILLFOCUS goes to the window that had the focus, then WM_SETFOCUS to the new one. A window
+// of another thread is refused (null returned, nothing changes). Returns the previous focus.
+TESSARON_HEADLESS_API Handle SetFocus(Handle window);
+TESSARON_HEADLESS_API Handle GetFocus();
+
+// ---- Common dialogs (answered by the script of HeadlessTesting.h) ----
+TESSARON_HEADLESS_API OpenFileResult GetOpenFileName(const OpenFileRequest& request);
+TESSARON_HEADLESS_API int  GetFileTitle(const char* path, char* buffer, size_t size);
+TESSARON_HEADLESS_API void MessageBox(Handle owner, const char* text, const char* caption);
+
+} // namespace platform::headless

@@ -1,0 +1,549 @@
+// The headless window system's windows: creation from a template, destruction, messages,
+// procedures, state and focus.
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "platform/headless/HeadlessTesting.h"
+#include "platform/headless/WindowTable.h"
+
+namespace platform::headless {
+
+using namespace detail;
+
+namespace detail {
+
+WindowTable& Table()
+{
+    static WindowTable* table = new WindowTable;
+    return *table;
+}
+
+Kind KindOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::PushButton:   return Kind::PushButton;
+    case ControlKind::AutoCheckBox: return Kind::CheckBox;
+    case ControlKind::ProgressBar:  return Kind::ProgressBar;
+    case ControlKind::StaticText:   return Kind::StaticText;
+    case ControlKind::ListBox:      return Kind::ListBox;
+    case ControlKind::DropDownList: return Kind::ComboBox;
+    case ControlKind::Edit:         return Kind::Edit;
+    }
+    return Kind::Plain;
+}
+
+} // namespace detail
+
+namespace {
+
+// Top-level windows get room for a burst of posts; controls are rarely posted to.
+constexpr size_t kControlQueueCapacity = 256;
+
+int ToPixelsX(int units) { return units * kBaseUnitX / 4; }
+int ToPixelsY(int units) { return units * kBaseUnitY / 8; }
+
+// Under the table's lock.
+Handle AddWindow(WindowTable& table, std::unique_ptr<Window> window, size_t queueCapacity)
+{
+    const uintptr_t id = table.NextId;
+    table.NextId += 4;
+    window->Self = reinterpret_cast<Handle>(id);
+    window->Owner = std::this_thread::get_id();
+    window->Proc = &ClassProc;
+    window->Queue.resize(queueCapacity);
+    if (Window* parent = table.Find(window->Parent))
+        parent->Children.push_back(window->Self);
+    Handle handle = window->Self;
+    table.Windows.emplace(id, std::move(window));
+    return handle;
+}
+
+// Calls a procedure; an exception of its own never unwinds through the window system.
+LResult Run(WindowProc proc, Handle window, uint32_t message, WParam w, LParam l)
+{
+    if (!proc)
+        return 0;
+    try {
+        return proc(window, message, w, l);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Under the table's lock: whether `window` and all its parents are enabled.
+bool EnabledChain(WindowTable& table, Window* window)
+{
+    for (; window; window = table.Find(window->Parent))
+        if (!window->Enabled)
+            return false;
+    return true;
+}
+
+// Under the table's lock: the first enabled, visible tab stop of a dialog, as the dialog manager
+// gives the focus after WM_INITDIALOG.
+Handle FirstTabStop(WindowTable& table, Window* dialog)
+{
+    for (Handle child : dialog->Children) {
+        Window* control = table.Find(child);
+        if (control && (control->Style & style::TabStop) && control->Enabled && control->Visible)
+            return child;
+    }
+    return nullptr;
+}
+
+void CollectPreOrder(WindowTable& table, Handle handle, std::vector<Handle>& out)
+{
+    Window* window = table.Find(handle);
+    if (!window)
+        return;
+    out.push_back(handle);
+    for (Handle child : window->Children)
+        CollectPreOrder(table, child, out);
+}
+
+} // namespace
+
+// ---- Windows ----
+
+Handle CreateDialogWindow(const DialogTemplate& tpl, Handle parent, DialogProc proc, LParam initParam)
+{
+    if (tpl.ControlCount > 0 && !tpl.Controls)
+        return nullptr;
+    WindowTable& table = Table();
+    Handle dialog;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        if (parent && !table.Find(parent))
+            return nullptr;
+        auto window = std::make_unique<Window>();
+        window->Class = Kind::Dialog;
+        window->Style = tpl.Style;
+        window->Parent = parent;
+        window->Visible = (tpl.Style & style::Visible) != 0;
+        window->Enabled = (tpl.Style & style::Disabled) == 0;
+        window->Text = tpl.Caption ? tpl.Caption : "";
+        window->Bounds = {0, 0, ToPixelsX(tpl.Width), ToPixelsY(tpl.Height)};
+        window->DlgProc = proc;
+        dialog = AddWindow(table, std::move(window), kPostQueueCapacity);
+
+        for (int i = 0; i < tpl.ControlCount; ++i) {
+            const ControlTemplate& line = tpl.Controls[i];
+            auto control = std::make_unique<Window>();
+            control->Class = KindOf(line.Kind);
+            control->Id = line.Id;
+            control->Style = line.Style;
+            control->Parent = dialog;
+            control->Visible = (line.Style & style::Visible) != 0;
+            control->Enabled = (line.Style & style::Disabled) == 0;
+            // A list control's text is not an item; a drop-down list shows its selection instead.
+            if (control->Class != Kind::ComboBox && control->Class != Kind::ListBox)
+                control->Text = line.Text ? line.Text : "";
+            const int left = ToPixelsX(line.X), top = ToPixelsY(line.Y);
+            control->Bounds = {left, top, left + ToPixelsX(line.Width), top + ToPixelsY(line.Height)};
+            AddWindow(table, std::move(control), kControlQueueCapacity);
+        }
+    }
+
+    const LResult focusDefault = SendMessage(dialog, msg::InitDialog, 0, initParam);
+    if (focusDefault && IsWindow(dialog)) {
+        Handle first;
+        {
+            std::lock_guard<std::mutex> hold(table.Lock);
+            Window* window = table.Find(dialog);
+            first = window ? FirstTabStop(table, window) : nullptr;
+        }
+        if (first)
+            SetFocus(first);
+    }
+    return IsWindow(dialog) ? dialog : nullptr;
+}
+
+Handle CreatePlainWindow(const char* text, Handle parent)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    if (parent && !table.Find(parent))
+        return nullptr;
+    auto window = std::make_unique<Window>();
+    window->Class = Kind::Plain;
+    window->Style = style::Popup;
+    window->Parent = parent;
+    window->Text = text ? text : "";
+    window->Bounds = {0, 0, 640, 480};
+    return AddWindow(table, std::move(window), kPostQueueCapacity);
+}
+
+// WM_DESTROY goes to the window and then to its children, WM_NCDESTROY to the children first
+// and the window last, as the system sends them; each window leaves the table after its last
+// message, so handles stay valid while the messages run.
+void DestroyWindow(Handle handle)
+{
+    WindowTable& table = Table();
+    std::vector<Handle> tree;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        CollectPreOrder(table, handle, tree);
+    }
+    if (tree.empty())
+        return;
+
+    for (Handle window : tree)
+        SendMessage(window, msg::Destroy);
+
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        SendMessage(*it, msg::NcDestroy);
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(*it);
+        if (!window)
+            continue;
+        if (Window* parent = table.Find(window->Parent)) {
+            auto& siblings = parent->Children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), *it), siblings.end());
+        }
+        for (auto& focus : table.Focus)
+            if (focus.second == *it)
+                focus.second = nullptr;
+        table.Windows.erase(reinterpret_cast<uintptr_t>(*it));
+    }
+}
+
+bool IsWindow(Handle window)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    return table.Find(window) != nullptr;
+}
+
+size_t WindowCount()
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    return table.Windows.size();
+}
+
+// ---- Messages ----
+
+LResult SendMessage(Handle handle, uint32_t message, WParam w, LParam l)
+{
+    WindowProc proc;
+    {
+        WindowTable& table = Table();
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(handle);
+        if (!window)
+            return 0;
+        proc = window->Proc;
+    }
+    return Run(proc, handle, message, w, l);
+}
+
+bool PostMessage(Handle handle, uint32_t message, WParam w, LParam l)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window || window->QueueCount == window->Queue.size())
+        return false;
+    const size_t slot = (window->QueueHead + window->QueueCount) % window->Queue.size();
+    window->Queue[slot] = {table.NextSequence++, message, w, l};
+    ++window->QueueCount;
+    return true;
+}
+
+int PumpMessages()
+{
+    WindowTable& table = Table();
+    const std::thread::id self = std::this_thread::get_id();
+    int ran = 0;
+    for (;;) {
+        Handle target = nullptr;
+        PostedMessage next;
+        WindowProc proc = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(table.Lock);
+            Window* oldest = nullptr;
+            for (auto& entry : table.Windows) {
+                Window* window = entry.second.get();
+                if (window->Owner != self || window->QueueCount == 0)
+                    continue;
+                if (!oldest || window->Queue[window->QueueHead].Sequence < oldest->Queue[oldest->QueueHead].Sequence)
+                    oldest = window;
+            }
+            if (!oldest)
+                return ran;
+            next = oldest->Queue[oldest->QueueHead];
+            oldest->QueueHead = (oldest->QueueHead + 1) % oldest->Queue.size();
+            --oldest->QueueCount;
+            target = oldest->Self;
+            proc = oldest->Proc;
+        }
+        Run(proc, target, next.Message, next.W, next.L);
+        ++ran;
+    }
+}
+
+size_t PendingMessages(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->QueueCount : 0;
+}
+
+// ---- Procedures ----
+
+WindowProc SetWindowProc(Handle handle, WindowProc proc)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window || !proc)
+        return nullptr;
+    WindowProc previous = window->Proc;
+    window->Proc = proc;
+    return previous;
+}
+
+WindowProc GetWindowProc(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->Proc : nullptr;
+}
+
+LResult CallWindowProc(WindowProc proc, Handle window, uint32_t message, WParam w, LParam l)
+{
+    return Run(proc, window, message, w, l);
+}
+
+LResult CallClassProc(Handle window, uint32_t message, WParam w, LParam l)
+{
+    return Run(&ClassProc, window, message, w, l);
+}
+
+void SetWindowData(Handle handle, void* data)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    if (Window* window = table.Find(handle))
+        window->Data = data;
+}
+
+void* GetWindowData(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->Data : nullptr;
+}
+
+// ---- State ----
+
+// Disabling the window that has the focus, or one of its parents, takes the focus away first:
+// a disabled window cannot keep it.
+void EnableWindow(Handle handle, bool enable)
+{
+    WindowTable& table = Table();
+    bool changed = false;
+    bool loseFocus = false;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(handle);
+        if (!window || window->Enabled == enable)
+            return;
+        window->Enabled = enable;
+        changed = true;
+        if (!enable) {
+            auto focus = table.Focus.find(window->Owner);
+            if (focus != table.Focus.end() && focus->second) {
+                for (Window* w = table.Find(focus->second); w; w = table.Find(w->Parent))
+                    if (w->Self == handle) {
+                        loseFocus = true;
+                        break;
+                    }
+            }
+        }
+    }
+    if (loseFocus)
+        SetFocus(nullptr);
+    if (changed)
+        SendMessage(handle, msg::Enable, enable ? 1 : 0);
+}
+
+bool IsWindowEnabled(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window && window->Enabled;
+}
+
+void ShowWindow(Handle handle, bool show)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    if (Window* window = table.Find(handle))
+        window->Visible = show;
+}
+
+// As the system answers it: the window and every parent have the visible style.
+bool IsWindowVisible(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window)
+        return false;
+    for (; window; window = table.Find(window->Parent))
+        if (!window->Visible)
+            return false;
+    return true;
+}
+
+void SetWindowText(Handle window, const char* text)
+{
+    SendMessage(window, msg::SetText, 0, LParam(text ? text : ""));
+}
+
+int GetWindowText(Handle window, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    return int(SendMessage(window, msg::GetText, WParam(size), LParam(buffer)));
+}
+
+Handle GetDlgItem(Handle dialog, int id)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(dialog);
+    if (!window)
+        return nullptr;
+    for (Handle child : window->Children) {
+        Window* control = table.Find(child);
+        if (control && control->Id == id)
+            return child;
+    }
+    return nullptr;
+}
+
+Handle GetParent(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->Parent : nullptr;
+}
+
+int GetDlgCtrlID(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->Id : 0;
+}
+
+uint32_t GetWindowStyle(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window)
+        return 0;
+    uint32_t value = window->Style & ~(style::Visible | style::Disabled);
+    if (window->Visible)
+        value |= style::Visible;
+    if (!window->Enabled)
+        value |= style::Disabled;
+    return value;
+}
+
+// A border takes one pixel on each side, as does the progress bar's own edge.
+Rect GetClientRect(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window)
+        return {};
+    int width = window->Bounds.Right - window->Bounds.Left;
+    int height = window->Bounds.Bottom - window->Bounds.Top;
+    if (window->Class != Kind::Dialog && ((window->Style & style::Border) || window->Class == Kind::ProgressBar)) {
+        width = std::max(0, width - 2);
+        height = std::max(0, height - 2);
+    }
+    return {0, 0, width, height};
+}
+
+Rect GetWindowBounds(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->Bounds : Rect{};
+}
+
+bool UserSelect(Handle handle, int index)
+{
+    Kind kind;
+    int id;
+    Handle parent;
+    {
+        WindowTable& table = Table();
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(handle);
+        if (!window || !EnabledChain(table, window))
+            return false;
+        kind = window->Class;
+        id = window->Id;
+        parent = window->Parent;
+    }
+    if (kind != Kind::ComboBox && kind != Kind::ListBox)
+        return false;
+    SendMessage(handle, kind == Kind::ComboBox ? msg::CbSetCurSel : msg::LbSetCurSel, WParam(index));
+    const bool notifies = kind == Kind::ComboBox || (GetWindowStyle(handle) & style::LbsNotify);
+    if (notifies && parent)
+        SendMessage(parent, msg::Command, MakeCommandWParam(id, notify::SelChange), LParam(handle));
+    return true;
+}
+
+// ---- Focus ----
+
+Handle SetFocus(Handle handle)
+{
+    WindowTable& table = Table();
+    const std::thread::id self = std::this_thread::get_id();
+    Handle previous;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        auto found = table.Focus.find(self);
+        previous = found == table.Focus.end() ? nullptr : found->second;
+        if (handle) {
+            Window* window = table.Find(handle);
+            if (!window || window->Owner != self || !EnabledChain(table, window))
+                return nullptr;
+        }
+        if (previous == handle)
+            return previous;
+        table.Focus[self] = handle;
+    }
+    if (previous)
+        SendMessage(previous, msg::KillFocus, WParam(handle));
+    if (handle)
+        SendMessage(handle, msg::SetFocus, WParam(previous));
+    return previous;
+}
+
+Handle GetFocus()
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    auto found = table.Focus.find(std::this_thread::get_id());
+    return found == table.Focus.end() ? nullptr : found->second;
+}
+
+} // namespace platform::headless

@@ -1,0 +1,263 @@
+// The framework's window functions on the real Win32 user interface.
+
+#include "platform/win32/Win32Api.h"
+
+#include <vector>
+
+#include "platform/App.h"
+#include "platform/Backend.h"
+
+namespace platform {
+
+namespace {
+HWND Hwnd(WindowHandle window) { return static_cast<HWND>(window); }
+} // namespace
+
+// ---- Primitive window operations ----
+
+LResult SendMessage(WindowHandle window, uint32_t message, WParam w, LParam l) { return ::SendMessageA(Hwnd(window), message, w, l); }
+bool    PostMessage(WindowHandle window, uint32_t message, WParam w, LParam l) { return ::PostMessageA(Hwnd(window), message, w, l) != 0; }
+void    EnableWindow(WindowHandle window, bool enable) { ::EnableWindow(Hwnd(window), enable ? TRUE : FALSE); }
+bool    IsWindowEnabled(WindowHandle window) { return ::IsWindowEnabled(Hwnd(window)) != 0; }
+bool    IsWindowVisible(WindowHandle window) { return ::IsWindowVisible(Hwnd(window)) != 0; }
+bool    IsWindow(WindowHandle window) { return window && ::IsWindow(Hwnd(window)) != 0; }
+void    ShowWindow(WindowHandle window, bool show) { ::ShowWindow(Hwnd(window), show ? SW_SHOW : SW_HIDE); }
+void    SetWindowText(WindowHandle window, const char* text) { ::SetWindowTextA(Hwnd(window), text ? text : ""); }
+WindowHandle GetDlgItem(WindowHandle dialog, int id) { return ::GetDlgItem(Hwnd(dialog), id); }
+WindowHandle GetParent(WindowHandle window) { return ::GetParent(Hwnd(window)); }
+int     GetDlgCtrlID(WindowHandle window) { return ::GetDlgCtrlID(Hwnd(window)); }
+void    DestroyWindow(WindowHandle window) { ::DestroyWindow(Hwnd(window)); }
+WindowHandle SetFocus(WindowHandle window) { return ::SetFocus(Hwnd(window)); }
+WindowHandle GetFocus() { return ::GetFocus(); }
+
+int GetWindowText(WindowHandle window, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    return ::GetWindowTextA(Hwnd(window), buffer, size);
+}
+
+Rect GetClientRect(WindowHandle window)
+{
+    RECT r{};
+    if (!::GetClientRect(Hwnd(window), &r))
+        return {};
+    return {int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
+
+// The host's user-interface loop in small: posted and system messages of the calling thread's
+// windows, without the dialog manager's keyboard handling.
+int PumpMessages()
+{
+    int ran = 0;
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Not ours to end the loop: leave it for the thread's own loop.
+            ::PostQuitMessage(int(message.wParam));
+            break;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+        ++ran;
+    }
+    return ran;
+}
+
+namespace backend {
+
+namespace {
+
+// The window property that holds the object of a subclassed window.
+constexpr const char* kObjectProperty = "TessaronWnd";
+
+LRESULT CALLBACK RoutingProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    Wnd* wnd = static_cast<Wnd*>(::GetPropA(window, kObjectProperty));
+    if (!wnd)
+        return ::DefWindowProcA(window, message, w, l);
+    LRESULT result = 0;
+    try {
+        result = wnd->WindowProc(message, w, l);
+    } catch (...) {
+        result = 0;
+    }
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WndAccess::PreviousProc(*wnd)));
+        ::RemovePropA(window, kObjectProperty);
+        WndAccess::Forget(*wnd);
+    }
+    return result;
+}
+
+// The dialog's own procedure: at WM_INITDIALOG the dialog object takes over the window, then
+// binds its controls and initialises; everything else goes the dialog manager's way.
+INT_PTR CALLBACK DialogProcBridge(HWND window, UINT message, WPARAM /*w*/, LPARAM l)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;
+    Dialog* dialog = reinterpret_cast<Dialog*>(l);
+    if (!dialog)
+        return TRUE;
+    WndAccess::Attach(*dialog, window);
+    if (!Subclass(*dialog))
+        return TRUE;
+    try {
+        return WndAccess::InitDialog(*dialog) ? TRUE : FALSE;
+    } catch (...) {
+        return TRUE;
+    }
+}
+
+// ---- In-memory templates ----
+
+// Builds the DLGTEMPLATE the resource compiler would make from the description.
+class TemplateWriter {
+public:
+    std::vector<WORD> Words;
+
+    void Word(WORD value) { Words.push_back(value); }
+    void Dword(DWORD value)
+    {
+        Word(WORD(value & 0xFFFF));
+        Word(WORD(value >> 16));
+    }
+    void Text(const char* text)
+    {
+        for (const char* c = text ? text : ""; *c; ++c)
+            Word(WORD(static_cast<unsigned char>(*c)));
+        Word(0);
+    }
+    void AlignDword()
+    {
+        if (Words.size() % 2)
+            Word(0);
+    }
+};
+
+void WriteControlClass(TemplateWriter& out, ControlKind kind)
+{
+    WORD atom = 0;
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::AutoCheckBox: atom = 0x0080; break;
+    case ControlKind::Edit:         atom = 0x0081; break;
+    case ControlKind::StaticText:   atom = 0x0082; break;
+    case ControlKind::ListBox:      atom = 0x0083; break;
+    case ControlKind::DropDownList: atom = 0x0085; break;
+    case ControlKind::ProgressBar:
+        out.Text(PROGRESS_CLASSA);
+        return;
+    }
+    out.Word(0xFFFF);
+    out.Word(atom);
+}
+
+std::vector<WORD> BuildTemplate(const DialogTemplate& tpl)
+{
+    TemplateWriter out;
+    out.Dword(tpl.Style);
+    out.Dword(0); // extended style
+    out.Word(WORD(tpl.ControlCount));
+    out.Word(0);
+    out.Word(0);
+    out.Word(WORD(tpl.Width));
+    out.Word(WORD(tpl.Height));
+    out.Word(0); // no menu
+    out.Word(0); // the dialog class
+    out.Text(tpl.Caption);
+    if (tpl.Style & DS_SETFONT) {
+        out.Word(WORD(tpl.FontPointSize));
+        out.Text(tpl.FontName);
+    }
+    for (int i = 0; i < tpl.ControlCount; ++i) {
+        const ControlTemplate& line = tpl.Controls[i];
+        out.AlignDword();
+        out.Dword(line.Style);
+        out.Dword(0);
+        out.Word(WORD(line.X));
+        out.Word(WORD(line.Y));
+        out.Word(WORD(line.Width));
+        out.Word(WORD(line.Height));
+        out.Word(WORD(line.Id));
+        WriteControlClass(out, line.Kind);
+        out.Text(line.Text);
+        out.Word(0); // no creation data
+    }
+    return out.Words;
+}
+
+} // namespace
+
+// The progress bar's class exists only once the common controls are initialised, so the module
+// does that itself rather than count on its host.
+bool CreateDialog(Dialog& dialog, const DialogTemplate& tpl, WindowHandle parent, bool fromDescription)
+{
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_PROGRESS_CLASS;
+    ::InitCommonControlsEx(&controls);
+
+    HINSTANCE module = static_cast<HINSTANCE>(CurrentModuleHandle());
+    HWND window;
+    if (fromDescription) {
+        if (tpl.ControlCount > 0 && !tpl.Controls)
+            return false;
+        const std::vector<WORD> memory = BuildTemplate(tpl);
+        window = ::CreateDialogIndirectParamA(module, reinterpret_cast<LPCDLGTEMPLATEA>(memory.data()), Hwnd(parent),
+                                              &DialogProcBridge, reinterpret_cast<LPARAM>(&dialog));
+    } else {
+        window = ::CreateDialogParamA(module, MAKEINTRESOURCEA(tpl.Id), Hwnd(parent), &DialogProcBridge,
+                                      reinterpret_cast<LPARAM>(&dialog));
+    }
+    if (!window) {
+        WndAccess::Forget(dialog);
+        return false;
+    }
+    return true;
+}
+
+bool Subclass(Wnd& wnd)
+{
+    HWND window = Hwnd(wnd.Handle());
+    if (!::IsWindow(window) || ::GetPropA(window, kObjectProperty))
+        return false; // one object per window
+    if (!::SetPropA(window, kObjectProperty, &wnd))
+        return false;
+    const LONG_PTR previous = ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RoutingProc));
+    if (!previous) {
+        ::RemovePropA(window, kObjectProperty);
+        return false;
+    }
+    WndAccess::PreviousProc(wnd) = reinterpret_cast<void*>(previous);
+    WndAccess::Subclassed(wnd) = true;
+    return true;
+}
+
+// Gives the window its previous procedure back, unless something took it over after us.
+void Unsubclass(Wnd& wnd)
+{
+    HWND window = Hwnd(wnd.Handle());
+    if (window && ::IsWindow(window) && ::GetPropA(window, kObjectProperty) == &wnd) {
+        if (::GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&RoutingProc))
+            ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WndAccess::PreviousProc(wnd)));
+        ::RemovePropA(window, kObjectProperty);
+    }
+    WndAccess::PreviousProc(wnd) = nullptr;
+    WndAccess::Subclassed(wnd) = false;
+}
+
+LResult CallPrevious(Wnd& wnd, uint32_t message, WParam w, LParam l)
+{
+    auto previous = reinterpret_cast<WNDPROC>(WndAccess::PreviousProc(wnd));
+    return previous ? ::CallWindowProcA(previous, Hwnd(wnd.Handle()), message, w, l) : 0;
+}
+
+uint32_t SystemTickMs()
+{
+    return uint32_t(::timeGetTime());
+}
+
+} // namespace backend
+} // namespace platform

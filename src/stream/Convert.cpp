@@ -1,0 +1,213 @@
+// The conversion table: one tight loop per (file type, destination, adjustment, channel count),
+// chosen once per block.
+
+#include "stream/Convert.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "host/HostServices.h"
+#include "stream/FileType.h"
+
+namespace {
+
+// ---- Samples as they lie in the file (little-endian, as is every target we build for) ----
+
+template <typename T>
+inline T Load(const uint8_t* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// ---- Floating-point samples to integer pins ----
+// Inside the 32-bit range a sample is truncated and the pin takes the low bits of the result.
+// Outside it (and for NaN, which has no integer value) the truncation would be undefined, so the
+// pin's own limits are delivered instead: the loudest sample stays the loudest.
+
+template <typename Narrow>
+struct IntLimits;
+template <> struct IntLimits<int8_t>  { static constexpr int32_t Min = -128, Max = 127; };
+template <> struct IntLimits<int16_t> { static constexpr int32_t Min = -32768, Max = 32767; };
+template <> struct IntLimits<int32_t> { static constexpr int32_t Min = INT32_MIN, Max = INT32_MAX; };
+
+template <typename Narrow>
+inline Narrow FloatToInt(double v)
+{
+    const bool above = v >= 2147483648.0;
+    const bool below = v <= -2147483649.0;
+    const bool inRange = !above && !below && v == v;
+    const int32_t truncated = int32_t(inRange ? v : 0.0);
+    using Bits = std::make_unsigned_t<Narrow>;
+    const Bits low = Bits(uint32_t(truncated));
+    const Bits limit = above ? Bits(uint32_t(IntLimits<Narrow>::Max)) : Bits(uint32_t(IntLimits<Narrow>::Min));
+    const Bits nan = 0;
+    Bits result = inRange ? low : (v == v ? limit : nan);
+    Narrow out;
+    std::memcpy(&out, &result, sizeof out);
+    return out;
+}
+
+// ---- One conversion per cell of the table ----
+// Each is a type with the file sample's type, the pin element's type and Apply. Integer pins
+// are written through unsigned types: the low bits are what the pin receives.
+
+template <typename S, typename D>
+struct Widen { // exact, or the nearest value for Integer32/Float64 to Float 32bit
+    using Source = S;
+    using Dest = D;
+    static D Apply(S s) { return D(s); }
+};
+
+template <typename S, typename D>
+struct LowBits { // two's-complement truncation to the pin's width; zero extension of Integer8
+    using Source = S;
+    using Dest = D;
+    static D Apply(S s) { return D(s); }
+};
+
+template <typename S, typename Narrow>
+struct Truncate { // floating-point samples to integer pins
+    using Source = S;
+    using Dest = Narrow;
+    static Narrow Apply(S s) { return FloatToInt<Narrow>(double(s)); }
+};
+
+// "Adjust Bits" for Play Buffer pins: integer samples scaled to the device's width.
+struct Int8To16Bit { // unsigned byte, times 256
+    using Source = uint8_t;
+    using Dest = double;
+    static double Apply(uint8_t s) { return double(int32_t(s) * 256); }
+};
+struct Int8To32Bit { // the byte taken as signed, times 2^24
+    using Source = uint8_t;
+    using Dest = double;
+    static double Apply(uint8_t s) { return double(((int32_t(s) ^ 0x80) - 0x80) * 16777216); }
+};
+struct Int16To32Bit {
+    using Source = int16_t;
+    using Dest = double;
+    static double Apply(int16_t s) { return double(int32_t(s) * 65536); }
+};
+struct Int32To16Bit { // the signed high 16 bits
+    using Source = int32_t;
+    using Dest = double;
+    static double Apply(int32_t s) { return double(s >> 16); }
+};
+
+// ---- The loops ----
+// One pass per pin over its channel of the block. With the channel count known at compile time
+// the stride is a constant and the compiler turns the loop into vector loads and shuffles.
+
+template <typename Conv, int Stride>
+void ConvertChannels(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
+{
+    using S = typename Conv::Source;
+    using D = typename Conv::Dest;
+    const size_t stride = Stride > 0 ? size_t(Stride) : size_t(channels);
+    for (int32_t k = 0; k < channels; ++k) {
+        PinFormat* pin = pins[k];
+        if (!pin || !pin->Buffer)
+            continue;
+        D* __restrict out = static_cast<D*>(pin->Buffer);
+        const uint8_t* __restrict in = block + size_t(k) * sizeof(S);
+        for (int32_t j = 0; j < frames; ++j)
+            out[j] = Conv::Apply(Load<S>(in + size_t(j) * stride * sizeof(S)));
+    }
+}
+
+template <typename Conv>
+ConvertBlockFn ForChannels(int32_t channels)
+{
+    switch (channels) {
+    case 1: return &ConvertChannels<Conv, 1>;
+    case 2: return &ConvertChannels<Conv, 2>;
+    case 3: return &ConvertChannels<Conv, 3>;
+    case 4: return &ConvertChannels<Conv, 4>;
+    case 5: return &ConvertChannels<Conv, 5>;
+    case 6: return &ConvertChannels<Conv, 6>;
+    case 7: return &ConvertChannels<Conv, 7>;
+    case 8: return &ConvertChannels<Conv, 8>;
+    default: return &ConvertChannels<Conv, 0>;
+    }
+}
+
+// The row of the table for one kind of file sample.
+template <typename S, bool IsFloat>
+ConvertBlockFn ForDestination(PinDestination destination, int32_t channels)
+{
+    switch (destination) {
+    case PinDestination::PlayBuffer:
+    case PinDestination::Float64: return ForChannels<Widen<S, double>>(channels);
+    case PinDestination::Float32: return ForChannels<Widen<S, float>>(channels);
+    case PinDestination::Int32:
+        if constexpr (IsFloat) return ForChannels<Truncate<S, int32_t>>(channels);
+        else return ForChannels<LowBits<S, uint32_t>>(channels);
+    case PinDestination::Int16:
+        if constexpr (IsFloat) return ForChannels<Truncate<S, int16_t>>(channels);
+        else return ForChannels<LowBits<S, uint16_t>>(channels);
+    case PinDestination::Int8:
+        if constexpr (IsFloat) return ForChannels<Truncate<S, int8_t>>(channels);
+        else return ForChannels<LowBits<S, uint8_t>>(channels);
+    case PinDestination::None: break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PinDestination DecidingDestination(uint32_t flags)
+{
+    // The same order as the element width: the widest float first, Play Buffer last.
+    if (flags & PIN_FLOAT64) return PinDestination::Float64;
+    if (flags & PIN_FLOAT32) return PinDestination::Float32;
+    if (flags & PIN_INT32) return PinDestination::Int32;
+    if (flags & PIN_INT16) return PinDestination::Int16;
+    if (flags & PIN_INT8) return PinDestination::Int8;
+    if (flags & PIN_PLAY_BUFFER) return PinDestination::PlayBuffer;
+    return PinDestination::None;
+}
+
+ConvertBlockFn SelectConversion(int32_t fileType, uint32_t pinFlags, bool adjustBits, int32_t hostSampleFormat,
+                                int32_t channels)
+{
+    const PinDestination destination = DecidingDestination(pinFlags);
+    // Only Play Buffer pins of integer files are scaled, and only for a host of 16- or 32-bit
+    // device samples; Integer16 on a 16-bit host and Integer32 on a 32-bit host already fit.
+    const bool adjust = adjustBits && destination == PinDestination::PlayBuffer;
+    const bool host16 = adjust && hostSampleFormat == HOST_SAMPLES_16BIT;
+    const bool host32 = adjust && hostSampleFormat == HOST_SAMPLES_32BIT;
+
+    switch (fileType) {
+    case Integer8:
+        if (host16) return ForChannels<Int8To16Bit>(channels);
+        if (host32) return ForChannels<Int8To32Bit>(channels);
+        return ForDestination<uint8_t, false>(destination, channels);
+    case Wave16:
+    case Integer16:
+        if (host32) return ForChannels<Int16To32Bit>(channels);
+        return ForDestination<int16_t, false>(destination, channels);
+    case Integer32:
+        if (host16) return ForChannels<Int32To16Bit>(channels);
+        return ForDestination<int32_t, false>(destination, channels);
+    case Float32: return ForDestination<float, true>(destination, channels);
+    case Float64: return ForDestination<double, true>(destination, channels);
+    default: return nullptr;
+    }
+}
+
+void ClearChannelPins(PinFormat* const* pins, int32_t channels, int32_t count, int width)
+{
+    if (count <= 0 || width <= 0)
+        return;
+    // A buffer larger than the address space cannot exist: such a count is not the pin's.
+    const uint64_t bytes = uint64_t(count) * uint64_t(width);
+    if (bytes > SIZE_MAX)
+        return;
+    for (int32_t k = 0; k < channels; ++k) {
+        PinFormat* pin = pins[k];
+        if (pin && pin->Buffer)
+            std::memset(pin->Buffer, 0, size_t(bytes));
+    }
+}

@@ -1,0 +1,42 @@
+// The shape of a sample file, as the stream would open it, without keeping anything open.
+
+#include <cstring>
+
+#include "host/PlugIn.h"
+#include "platform/Path.h"
+
+// Any thread that may touch SelType and SelChannels (the UI thread, or under the host's lock).
+FileProbe PlugIn::ProbeFile(const char* path, WavInfo* info)
+{
+    FileProbe probe;
+    if (!path || path[0] == '\0')
+        return probe;
+    probe.Type = SelType;
+
+    if (SelType == Wave16) {
+        if (std::strcmp(platform::PathExtension(path), ".wav") != 0) {
+            // Not a name the WAV reader would open: the shape of a mono 16-bit stream.
+            probe.SampleBytes = 2;
+            probe.Channels = 1;
+            return probe;
+        }
+        // The header counts even when the reader refuses the file for its sample width: opening
+        // the stream then fails on the reported sample size.
+        WavClass reader;
+        WavInfo header;
+        reader.Open(path, header);
+        reader.Close();
+        probe.SampleBytes = header.BitsPerSample / 8;
+        probe.DataStart = int(header.DataOffset);
+        probe.Channels = header.Channels;
+        if (info)
+            *info = header;
+        return probe;
+    }
+
+    if (IsRawFileType(SelType)) {
+        probe.SampleBytes = RawSampleBytes(SelType);
+        probe.Channels = SelChannels;
+    }
+    return probe;
+}

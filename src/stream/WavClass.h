@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/FileStream.h"
+
+// Summary of one WAV header.
+struct WavInfo {
+    uint16_t FormatTag = 0;
+    uint16_t Channels = 0;
+    uint32_t SampleRate = 0;
+    uint32_t ByteRate = 0;
+    uint16_t BlockAlign = 0;
+    uint16_t BitsPerSample = 0;
+    uint32_t DataOffset = 0; // file offset of the first sample
+    uint32_t DataSize = 0;   // byte size of the "data" chunk body
+};
+
+// Reader of one 16-bit PCM RIFF/WAVE file. Every size and offset in the header is treated as
+// hostile: the chunk walk is bounded by the file's end and never moves backwards.
+// Not thread-safe; the effect serialises access with the host's lock.
+class WavClass {
+public:
+    WavClass() = default;
+    virtual ~WavClass() = default; // does not close the file: the stream's owner does that
+    WavClass(const WavClass&) = delete;
+    WavClass& operator=(const WavClass&) = delete;
+
+    // Opens `path` and reads its header into `info` (and Info). 0 when open with 16 bits per
+    // sample, -1 otherwise (and no file is kept open).
+    int Open(const char* path, WavInfo& info);
+    // The same, giving the file `streamBuffer` (kept by the caller until Close) as its stdio
+    // buffer before the header is read, so that no later read allocates one.
+    int Open(const char* path, WavInfo& info, char* streamBuffer, size_t streamBufferBytes);
+    // Reads and walks the header of an open file. 0 and fills info, Info and BytesPerSample,
+    // or -1 and changes nothing.
+    int ReadHeader(platform::FileStream& file, WavInfo& info);
+    // Reads up to sampleCount samples into buffer; returns the bytes delivered. Past the end of
+    // the data it delivers zeros and returns 0 (the end-of-data rule).
+    int ReadBlock(void* buffer, uint32_t sampleCount);
+    // Moves to the first sample; clears the end-of-file state. Returns 0.
+    int Rewind();
+    // Closes the file. Returns 0.
+    int Close();
+
+    // Position of the file in bytes from its start; -1 when closed.
+    int64_t Position() const { return File.Tell(); }
+    bool AtEnd() const { return File.AtEnd(); }
+    // Moves to an absolute byte offset; false (position unchanged) for a negative offset.
+    bool SeekTo(int64_t offset);
+
+    platform::FileStream File;
+    WavInfo Info;
+    bool    IsOpen = false;
+    int     BytesPerSample = 0;
+};
+
+// What ProbeFile reports of a file before it is opened.
+struct FileProbe {
+    int Type = -1;        // FileType; -1 when the path is empty
+    int SampleBytes = 0;
+    int DataStart = 0;    // data offset of a WAV file, 0 for a raw file
+    int Channels = 0;     // from the WAV header, or the selected count for a raw file
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+// One window system under test, driven at the message level: the headless model through its raw
+// API, or the framework's classes over whatever the target's backend is (the headless system
+// natively, the real Win32 controls under Wine). Both record the same events in the same words,
+// so one table of operations and expectations runs against each.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+
+namespace platformtest {
+
+// A message the recording hook of a subclassed control answers itself, without passing it on.
+constexpr uint32_t kProbeMessage = platform::msg::App + 50;
+constexpr platform::LResult kProbeAnswer = 77;
+
+class Desk {
+public:
+    virtual ~Desk() = default;
+
+    virtual const char* Name() const = 0;
+    // Creates the dialog from the template's description, hidden. The dialog records
+    //   "command <id> <code>" for WM_COMMAND (EN_UPDATE left out: its timing is the edit's own
+    //   business), "close" for WM_CLOSE (then the system's default handling runs),
+    //   "app <n> <wParam>" for WM_APP + n;
+    // a subclassed control records "<id> setfocus", "<id> killfocus" and "<id> probe".
+    virtual bool Create(const platform::DialogTemplate& tpl) = 0;
+    virtual void Destroy() = 0;
+    virtual platform::WindowHandle Dialog() const = 0;
+
+    virtual platform::LResult Send(platform::WindowHandle window, uint32_t message, platform::WParam w, platform::LParam l) = 0;
+    virtual bool Post(platform::WindowHandle window, uint32_t message, platform::WParam w, platform::LParam l) = 0;
+    virtual int  Pump() = 0;
+    virtual platform::WindowHandle Item(int id) = 0;
+    virtual platform::WindowHandle SetFocus(platform::WindowHandle window) = 0;
+    virtual platform::WindowHandle GetFocus() = 0;
+    virtual void Enable(platform::WindowHandle window, bool enable) = 0;
+    virtual bool IsEnabled(platform::WindowHandle window) = 0;
+    virtual void Show(platform::WindowHandle window, bool show) = 0;
+    virtual bool IsVisible(platform::WindowHandle window) = 0;
+    virtual bool Exists(platform::WindowHandle window) = 0;
+    // Puts a recording hook in front of the control's procedure.
+    virtual bool Subclass(int id) = 0;
+
+    std::vector<std::string> Log;
+};
+
+std::unique_ptr<Desk> MakeHeadlessDesk();
+std::unique_ptr<Desk> MakeFrameworkDesk();
+
+} // namespace platformtest

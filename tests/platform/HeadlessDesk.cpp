@@ -1,0 +1,112 @@
+// The headless model, driven through its own raw API.
+
+#include <map>
+#include <string>
+
+#include "Desk.h"
+#include "platform/headless/HeadlessWindows.h"
+
+namespace platformtest {
+
+namespace {
+
+namespace hl = platform::headless;
+using namespace platform;
+
+void RecordMessage(std::vector<std::string>& log, uint32_t message, WParam w)
+{
+    if (message == msg::Command) {
+        const int id = int(int16_t(w & 0xFFFF));
+        const int code = int(w >> 16);
+        if (code != notify::EditUpdate)
+            log.push_back("command " + std::to_string(id) + " " + std::to_string(code));
+    } else if (message == msg::Close) {
+        log.push_back("close");
+    } else if (message >= msg::App && message < msg::App + 0x4000) {
+        log.push_back("app " + std::to_string(message - msg::App) + " " + std::to_string(w));
+    }
+}
+
+class HeadlessDesk : public Desk {
+public:
+    ~HeadlessDesk() override { Destroy(); }
+
+    const char* Name() const override { return "headless model"; }
+
+    bool Create(const DialogTemplate& tpl) override
+    {
+        Window = hl::CreateDialogWindow(tpl, nullptr, &DialogProc, LParam(this));
+        return Window != nullptr;
+    }
+    void Destroy() override
+    {
+        if (Window)
+            hl::DestroyWindow(Window);
+        Window = nullptr;
+    }
+    WindowHandle Dialog() const override { return Window; }
+
+    LResult Send(WindowHandle window, uint32_t message, WParam w, LParam l) override { return hl::SendMessage(window, message, w, l); }
+    bool Post(WindowHandle window, uint32_t message, WParam w, LParam l) override { return hl::PostMessage(window, message, w, l); }
+    int  Pump() override { return hl::PumpMessages(); }
+    WindowHandle Item(int id) override { return hl::GetDlgItem(Window, id); }
+    WindowHandle SetFocus(WindowHandle window) override { return hl::SetFocus(window); }
+    WindowHandle GetFocus() override { return hl::GetFocus(); }
+    void Enable(WindowHandle window, bool enable) override { hl::EnableWindow(window, enable); }
+    bool IsEnabled(WindowHandle window) override { return hl::IsWindowEnabled(window); }
+    void Show(WindowHandle window, bool show) override { hl::ShowWindow(window, show); }
+    bool IsVisible(WindowHandle window) override { return hl::IsWindowVisible(window); }
+    bool Exists(WindowHandle window) override { return hl::IsWindow(window); }
+
+    bool Subclass(int id) override
+    {
+        WindowHandle control = Item(id);
+        if (!control)
+            return false;
+        hl::SetWindowData(control, this);
+        Previous[control] = hl::SetWindowProc(control, &HookProc);
+        return Previous[control] != nullptr;
+    }
+
+private:
+    // Handles commands and WM_APP messages; WM_CLOSE and the rest go to the dialog manager.
+    static LResult DialogProc(WindowHandle dialog, uint32_t message, WParam w, LParam l)
+    {
+        if (message == msg::InitDialog) {
+            hl::SetWindowData(dialog, reinterpret_cast<void*>(l));
+            return 1;
+        }
+        auto* desk = static_cast<HeadlessDesk*>(hl::GetWindowData(dialog));
+        if (!desk)
+            return 0;
+        RecordMessage(desk->Log, message, w);
+        return message == msg::Command || message >= msg::App ? 1 : 0;
+    }
+
+    static LResult HookProc(WindowHandle control, uint32_t message, WParam w, LParam l)
+    {
+        auto* desk = static_cast<HeadlessDesk*>(hl::GetWindowData(control));
+        const std::string id = std::to_string(hl::GetDlgCtrlID(control));
+        if (message == kProbeMessage) {
+            desk->Log.push_back(id + " probe");
+            return kProbeAnswer;
+        }
+        if (message == msg::SetFocus)
+            desk->Log.push_back(id + " setfocus");
+        if (message == msg::KillFocus)
+            desk->Log.push_back(id + " killfocus");
+        return hl::CallWindowProc(desk->Previous[control], control, message, w, l);
+    }
+
+    WindowHandle Window = nullptr;
+    std::map<WindowHandle, hl::WindowProc> Previous;
+};
+
+} // namespace
+
+std::unique_ptr<Desk> MakeHeadlessDesk()
+{
+    return std::make_unique<HeadlessDesk>();
+}
+
+} // namespace platformtest

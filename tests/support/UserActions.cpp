@@ -1,0 +1,139 @@
+#include "support/UserActions.h"
+
+#include "resource.h"
+
+namespace testsupport {
+
+using namespace platform;
+
+platform::WindowHandle UserActions::Usable(int id) const
+{
+    WindowHandle control = GetDlgItem(Dialog, id);
+    if (!control || !IsWindowEnabled(control) || !IsWindowVisible(control))
+        return nullptr;
+    return control;
+}
+
+int UserActions::Pump()
+{
+    int total = 0;
+    for (int ran = PumpMessages(); ran > 0; ran = PumpMessages())
+        total += ran;
+    return total;
+}
+
+bool UserActions::Click(int id)
+{
+    WindowHandle control = Usable(id);
+    if (!control)
+        return false;
+    SendMessage(control, msg::BmClick);
+    Pump();
+    return true;
+}
+
+bool UserActions::ChooseItem(int id, int index)
+{
+    WindowHandle control = Usable(id);
+    if (!control)
+        return false;
+    SendMessage(control, msg::CbSetCurSel, WParam(index));
+    SendMessage(Dialog, msg::Command, MakeCommandWParam(id, notify::SelChange), LParam(control));
+    Pump();
+    return true;
+}
+
+// The focus goes to the first other usable control that takes the focus, as Tab would move it.
+void UserActions::LeaveField(WindowHandle field)
+{
+    static const int kFocusTargets[] = {IDC_LOAD_FILE, IDC_LOOP, IDC_REWIND};
+    for (int id : kFocusTargets) {
+        WindowHandle target = Usable(id);
+        if (target && target != field) {
+            SetFocus(target);
+            return;
+        }
+    }
+    SetFocus(Dialog);
+}
+
+bool UserActions::TypeAndEnter(int id, const char* text)
+{
+    WindowHandle field = Usable(id);
+    if (!field)
+        return false;
+    SetFocus(field);
+    SetWindowText(field, text);
+    SendMessage(field, msg::KeyDown, WParam(kKeyReturn));
+    SendMessage(field, msg::Char, WParam(kKeyReturn));
+    Pump();
+    return true;
+}
+
+bool UserActions::TypeAndLeave(int id, const char* text)
+{
+    WindowHandle field = Usable(id);
+    if (!field)
+        return false;
+    SetFocus(field);
+    SetWindowText(field, text);
+    LeaveField(field);
+    Pump();
+    return true;
+}
+
+bool UserActions::PressEnterIn(int id)
+{
+    WindowHandle field = Usable(id);
+    if (!field)
+        return false;
+    SetFocus(field);
+    SendMessage(field, msg::KeyDown, WParam(kKeyReturn));
+    SendMessage(field, msg::Char, WParam(kKeyReturn));
+    Pump();
+    return true;
+}
+
+bool UserActions::FocusAndLeave(int id)
+{
+    WindowHandle field = Usable(id);
+    if (!field)
+        return false;
+    SetFocus(field);
+    LeaveField(field);
+    Pump();
+    return true;
+}
+
+bool UserActions::PressBar(int x)
+{
+    WindowHandle bar = Usable(IDC_POSITION_BAR);
+    if (!bar)
+        return false;
+    const Rect client = GetClientRect(bar);
+    const int y = (client.Bottom - client.Top) / 2;
+    SendMessage(bar, msg::LButtonDown, 1 /* MK_LBUTTON */, MakePointLParam(x, y));
+    SendMessage(bar, msg::LButtonUp, 0, MakePointLParam(x, y));
+    Pump();
+    return true;
+}
+
+void UserActions::CloseBox()
+{
+    SendMessage(Dialog, msg::Close);
+    Pump();
+}
+
+void UserActions::Enter()
+{
+    SendMessage(Dialog, msg::Command, MakeCommandWParam(kIdOk, notify::ButtonClicked));
+    Pump();
+}
+
+void UserActions::Escape()
+{
+    SendMessage(Dialog, msg::Command, MakeCommandWParam(kIdCancel, notify::ButtonClicked));
+    Pump();
+}
+
+} // namespace testsupport

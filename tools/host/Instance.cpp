@@ -1,0 +1,619 @@
+// One hosted effect: creation and unloading, the operations called through the table, the pins
+// the host owns, the plug-in's lock and what the host recorded.
+
+#include <algorithm>
+#include <cstring>
+
+#include "HostContext.h"
+#include "platform/Window.h"
+
+namespace refhost {
+
+// ---- Registry and per-thread state ----
+
+namespace detail {
+
+namespace {
+std::mutex RegistryMutex;
+std::map<uint32_t, Instance*>& Registry()
+{
+    static std::map<uint32_t, Instance*> registry;
+    return registry;
+}
+// Recognisable in a dump, and never 0.
+std::atomic<uint32_t> NextId{0x7E500001};
+} // namespace
+
+CurrentCall& ThisThread()
+{
+    thread_local CurrentCall current;
+    return current;
+}
+
+uint32_t NewInstanceId() { return NextId++; }
+
+void RegisterInstance(uint32_t id, Instance* instance)
+{
+    std::lock_guard<std::mutex> guard(RegistryMutex);
+    Registry()[id] = instance;
+}
+
+void UnregisterInstance(uint32_t id)
+{
+    std::lock_guard<std::mutex> guard(RegistryMutex);
+    Registry().erase(id);
+}
+
+Instance* FindInstance(uint32_t id)
+{
+    std::lock_guard<std::mutex> guard(RegistryMutex);
+    auto found = Registry().find(id);
+    return found == Registry().end() ? nullptr : found->second;
+}
+
+} // namespace detail
+
+// ---- Operation scope ----
+
+Instance::OperationScope::OperationScope(Instance& host, const char* operation, int32_t id)
+    : Host(host), Operation(operation), Saved(detail::ThisThread())
+{
+    detail::ThisThread().During = operation;
+    detail::ThisThread().Id = id;
+}
+
+Instance::OperationScope::~OperationScope()
+{
+    Host.AfterCall(Operation);
+    detail::CurrentCall& current = detail::ThisThread();
+    current.During = Saved.During;
+    current.Id = Saved.Id;
+}
+
+void Instance::OperationScope::Threw()
+{
+    Host.Violation(std::string("a C++ exception crossed the boundary out of ") + Operation);
+}
+
+// ---- Creation and unloading ----
+
+Instance::Instance(Module& module, const Settings& settings)
+    : Owner(&module), InstanceId(detail::NewInstanceId()), Setup(settings), UiThread(std::this_thread::get_id())
+{
+}
+
+std::unique_ptr<Instance> Instance::Create(Module& module, const Settings& settings, std::string* error)
+{
+    std::unique_ptr<Instance> self(new Instance(module, settings));
+
+    // The shape of a new effect, as the module announces it.
+    char name[kEffectNameSize + 4] = {};
+    int32_t value = 0;
+    EffectInfo info{};
+    {
+        OperationScope scope(*self, "GetInfoEffect");
+        scope.Call([&] { module.GetInfoEffect(name, &value, &info); });
+    }
+    int32_t outputs = info.OutputCount;
+    if (outputs < 1 || outputs > kMaxPins) {
+        self->Violation("GetInfoEffect announced " + std::to_string(outputs) + " output pins");
+        outputs = 2;
+    }
+    {
+        // Until the plug-in describes them, pins take the formats a host would assume.
+        std::vector<PinFormat> formats(static_cast<size_t>(outputs));
+        for (int32_t i = 0; i < outputs; ++i) {
+            PinFormat& format = formats[size_t(i)];
+            const bool status = i == outputs - 1;
+            format.Flags = status ? STATUS_PIN_FLAGS : PIN_PLAY_BUFFER;
+            format.Length = format.Count = status ? 1 : settings.BlockLength;
+        }
+        self->SetPins(formats);
+    }
+
+    detail::RegisterInstance(self->InstanceId, self.get());
+    KaEffect* effect = nullptr;
+    {
+        OperationScope scope(*self, "LoadEffect");
+        effect = scope.Call([&] { return module.LoadEffect(&Instance::Callback, self->InstanceId, settings.LoadArg3); });
+    }
+    if (!effect) {
+        detail::UnregisterInstance(self->InstanceId);
+        if (error)
+            *error = "LoadEffect returned no effect";
+        return nullptr;
+    }
+    self->Effect = effect;
+    self->Dialog = self->GetDialogWindow();
+    if (settings.PinFormatsFromPlugIn)
+        self->RefreshPinFormats();
+    return self;
+}
+
+Instance::~Instance()
+{
+    if (Effect)
+        Unload();
+    if (Worker.joinable())
+        Worker.join();
+    detail::UnregisterInstance(InstanceId);
+}
+
+int32_t Instance::Unload()
+{
+    return Destroy(false);
+}
+
+void Instance::DestroyThroughSlot()
+{
+    Destroy(true);
+}
+
+int32_t Instance::Destroy(bool throughSlot)
+{
+    if (!Effect)
+        return 0;
+    if (Worker.joinable())
+        WaitProcessing();
+    void* dialog = Dialog;
+    int32_t result = 0;
+    if (throughSlot) {
+        OperationScope scope(*this, "Destroy");
+        scope.Call([&] { Effect->Ops->Destroy(Effect); });
+    } else {
+        OperationScope scope(*this, "UnLoadEffect");
+        result = scope.Call([&] { return Owner->UnLoadEffect(Effect); });
+    }
+    Effect = nullptr;
+    Dialog = nullptr;
+    IsRunningFlag = false;
+    detail::UnregisterInstance(InstanceId);
+    if (dialog && platform::IsWindow(dialog))
+        Violation("the dialog window still exists after UnLoadEffect");
+    return result;
+}
+
+// ---- Operations through the table ----
+
+void Instance::GetEffectName(char name[kEffectNameSize])
+{
+    OperationScope scope(*this, "GetEffectName");
+    scope.Call([&] { Effect->Ops->GetEffectName(Effect, name); });
+}
+
+std::string Instance::EffectName()
+{
+    char name[kEffectNameSize + 1] = {};
+    GetEffectName(name);
+    return std::string(name, strnlen(name, kEffectNameSize));
+}
+
+void Instance::Start()
+{
+    OperationScope scope(*this, "Start");
+    {
+        // The host never overlaps Start with a block.
+        std::lock_guard<std::recursive_mutex> guard(HostLock);
+        scope.Call([&] { Effect->Ops->Start(Effect); });
+    }
+    IsRunningFlag = true;
+}
+
+void Instance::Stop()
+{
+    IsRunningFlag = false;
+    OperationScope scope(*this, "Stop");
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    scope.Call([&] { Effect->Ops->Stop(Effect); });
+}
+
+uint8_t Instance::GetPinName(int32_t pin, int32_t selector, char* text)
+{
+    OperationScope scope(*this, "GetPinName");
+    return scope.Call([&] { return Effect->Ops->GetPinName(Effect, pin, selector, text); });
+}
+
+std::string Instance::PinName(int32_t pin)
+{
+    char text[64] = {};
+    GetPinName(pin, 0, text);
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+int32_t Instance::GetInputCount()
+{
+    OperationScope scope(*this, "GetInputCount");
+    return scope.Call([&] { return Effect->Ops->GetInputCount(Effect); });
+}
+
+int32_t Instance::GetOutputCount()
+{
+    OperationScope scope(*this, "GetOutputCount");
+    return scope.Call([&] { return Effect->Ops->GetOutputCount(Effect); });
+}
+
+int32_t Instance::HostQuery2(uint32_t a, uint32_t b)
+{
+    OperationScope scope(*this, "HostQuery2");
+    return scope.Call([&] { return Effect->Ops->HostQuery2(Effect, a, b); });
+}
+
+int32_t Instance::HostQuery3(uint32_t a, uint32_t b)
+{
+    OperationScope scope(*this, "HostQuery3");
+    return scope.Call([&] { return Effect->Ops->HostQuery3(Effect, a, b); });
+}
+
+void Instance::SetParameter(int32_t id, void* value, uint32_t word)
+{
+    OperationScope scope(*this, "SetParameter", id);
+    scope.Call([&] { Effect->Ops->SetParameter(Effect, id, value, word); });
+}
+
+int32_t Instance::GetParameter(int32_t id, void* value)
+{
+    OperationScope scope(*this, "GetParameter", id);
+    return scope.Call([&] { return Effect->Ops->GetParameter(Effect, id, value); });
+}
+
+int32_t Instance::GetPinFormat(int32_t pin, int32_t selector, PinFormat* record)
+{
+    OperationScope scope(*this, "GetPinFormat");
+    return scope.Call([&] { return Effect->Ops->GetPinFormat(Effect, pin, selector, record); });
+}
+
+void* Instance::GetDialogWindow()
+{
+    OperationScope scope(*this, "GetDialogWindow");
+    return scope.Call([&] { return Effect->Ops->GetDialogWindow(Effect); });
+}
+
+void Instance::SaveSettings()
+{
+    OperationScope scope(*this, "SaveSettings");
+    scope.Call([&] { Effect->Ops->SaveSettings(Effect); });
+}
+
+void Instance::LoadSettings()
+{
+    OperationScope scope(*this, "LoadSettings");
+    scope.Call([&] { Effect->Ops->LoadSettings(Effect); });
+}
+
+void Instance::Notify(uint32_t a, uint32_t b)
+{
+    OperationScope scope(*this, "Notify");
+    scope.Call([&] { Effect->Ops->Notify(Effect, a, b); });
+}
+
+int32_t Instance::PinFormatChanged(PinFormat* format)
+{
+    OperationScope scope(*this, "PinFormatChanged");
+    // The host never overlaps a pin format change with a block.
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    return scope.Call([&] { return Effect->Ops->PinFormatChanged(Effect, 0, 0, format); });
+}
+
+void Instance::RegisterParameters()
+{
+    OperationScope scope(*this, "RegisterParameters");
+    scope.Call([&] { Effect->Ops->RegisterParameters(Effect); });
+}
+
+// ---- Typed parameters ----
+
+void Instance::SetInt(int32_t id, int32_t value) { SetParameter(id, &value); }
+void Instance::SetByte(int32_t id, uint8_t value) { SetParameter(id, &value); }
+void Instance::SetDouble(int32_t id, double value) { SetParameter(id, &value); }
+
+void Instance::SetText(int32_t id, const std::string& text)
+{
+    char buffer[1024] = {};
+    std::memcpy(buffer, text.data(), std::min(text.size(), sizeof buffer - 1));
+    SetParameter(id, buffer);
+}
+
+void Instance::SetPinFormatParam(const PinFormat& format)
+{
+    PinFormat copy = format;
+    SetParameter(5, &copy);
+}
+
+int32_t Instance::GetInt(int32_t id, int32_t initial)
+{
+    int32_t value = initial;
+    GetParameter(id, &value);
+    return value;
+}
+
+uint8_t Instance::GetByte(int32_t id, uint8_t initial)
+{
+    uint8_t value = initial;
+    GetParameter(id, &value);
+    return value;
+}
+
+double Instance::GetDouble(int32_t id, double initial)
+{
+    double value = initial;
+    GetParameter(id, &value);
+    return value;
+}
+
+std::string Instance::GetText(int32_t id)
+{
+    char buffer[1024] = {};
+    GetParameter(id, buffer);
+    return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+PinFormat Instance::GetPinFormatParam()
+{
+    PinFormat format{};
+    GetParameter(5, &format);
+    return format;
+}
+
+// ---- Pins ----
+
+void Instance::AllocatePin(Pin& pin, const PinFormat& format)
+{
+    pin.Format = format;
+    const size_t width = size_t(PinElementWidth(format.Flags));
+    size_t bytes = format.Count > 0 ? size_t(format.Count) * width : 0;
+    if (format.Count < 0 || bytes > kMaxPinBytes) {
+        // The record must never promise more than the buffer holds: Process fills Count elements.
+        Violation("pin format with Count " + std::to_string(format.Count) + " refused");
+        pin.Format.Count = 0;
+        bytes = 0;
+    }
+    pin.Bytes = bytes;
+    pin.Storage.assign(bytes + kGuardBytes, 0);
+    std::fill(pin.Storage.begin() + std::ptrdiff_t(bytes), pin.Storage.end(), kGuardValue);
+    pin.Format.Buffer = pin.Storage.data();
+}
+
+bool Instance::GuardsIntact(const Pin& pin) const
+{
+    return std::all_of(pin.Storage.begin() + std::ptrdiff_t(pin.Bytes), pin.Storage.end(),
+                       [](uint8_t byte) { return byte == kGuardValue; });
+}
+
+int32_t Instance::PinCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    return int32_t(Pins.size());
+}
+
+PinFormat Instance::PinRecord(int32_t pin) const
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    if (pin < 0 || size_t(pin) >= Pins.size())
+        return PinFormat{};
+    return Pins[size_t(pin)].Format;
+}
+
+const uint8_t* Instance::PinBuffer(int32_t pin) const
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    if (pin < 0 || size_t(pin) >= Pins.size())
+        return nullptr;
+    return Pins[size_t(pin)].Storage.data();
+}
+
+size_t Instance::PinBytes(int32_t pin) const
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    if (pin < 0 || size_t(pin) >= Pins.size())
+        return 0;
+    return Pins[size_t(pin)].Bytes;
+}
+
+uint8_t Instance::StatusByte() const
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    if (Pins.empty() || Pins.back().Storage.empty())
+        return 0;
+    return Pins.back().Storage[0];
+}
+
+void Instance::SetPins(const std::vector<PinFormat>& formats)
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    Pins.clear();
+    Pins.resize(std::min(formats.size(), size_t(kMaxPins)));
+    for (size_t i = 0; i < Pins.size(); ++i)
+        AllocatePin(Pins[i], formats[i]);
+    PinCountCache = int32_t(Pins.size());
+}
+
+void Instance::SetPinFormatByHost(int32_t pin, const PinFormat& format)
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    if (pin >= 0 && size_t(pin) < Pins.size())
+        AllocatePin(Pins[size_t(pin)], format);
+}
+
+void Instance::FillPin(int32_t pin, uint8_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    if (pin >= 0 && size_t(pin) < Pins.size())
+        std::fill(Pins[size_t(pin)].Storage.begin(), Pins[size_t(pin)].Storage.begin() + std::ptrdiff_t(Pins[size_t(pin)].Bytes), value);
+}
+
+void Instance::RefreshPinFormats()
+{
+    const int32_t count = PinCount();
+    for (int32_t i = 0; i < count; ++i) {
+        PinFormat record = PinRecord(i);
+        void* const buffer = record.Buffer;
+        if (GetPinFormat(i, 1, &record) != 1)
+            continue;
+        if (record.Buffer != buffer)
+            Violation("GetPinFormat changed the Buffer of pin " + std::to_string(i));
+        SetPinFormatByHost(i, record);
+    }
+}
+
+// ---- Lock ----
+
+int& Instance::DepthOfCallingThread()
+{
+    return Depths[std::this_thread::get_id()]; // caller holds DepthMutex
+}
+
+int Instance::LockDepth() const
+{
+    std::lock_guard<std::mutex> guard(DepthMutex);
+    auto found = Depths.find(std::this_thread::get_id());
+    return found == Depths.end() ? 0 : found->second;
+}
+
+int Instance::TotalLockDepth() const
+{
+    std::lock_guard<std::mutex> guard(DepthMutex);
+    int total = 0;
+    for (const auto& entry : Depths)
+        total += entry.second;
+    return total;
+}
+
+void Instance::LockForPlugIn()
+{
+    // The processing thread lets waiting lockers in between blocks.
+    ++LockWaiters;
+    HostLock.lock();
+    --LockWaiters;
+    std::lock_guard<std::mutex> guard(DepthMutex);
+    ++DepthOfCallingThread();
+}
+
+bool Instance::UnlockForPlugIn()
+{
+    {
+        std::lock_guard<std::mutex> guard(DepthMutex);
+        int& depth = DepthOfCallingThread();
+        if (depth == 0)
+            return false;
+        --depth;
+    }
+    HostLock.unlock();
+    return true;
+}
+
+void Instance::ReleaseLeftoverLocks(const char* operation)
+{
+    int depth = 0;
+    {
+        std::lock_guard<std::mutex> guard(DepthMutex);
+        auto found = Depths.find(std::this_thread::get_id());
+        if (found == Depths.end() || found->second == 0)
+            return;
+        depth = found->second;
+        found->second = 0;
+    }
+    Violation("HOST_LOCK still held (depth " + std::to_string(depth) + ") when " + operation + " returned");
+    // Released here so that the host can go on and report what follows.
+    for (int i = 0; i < depth; ++i)
+        HostLock.unlock();
+}
+
+void Instance::AfterCall(const char* operation)
+{
+    ReleaseLeftoverLocks(operation);
+}
+
+// ---- Dialog ----
+
+int Instance::PumpUI()
+{
+    OperationScope scope(*this, "PumpMessages");
+    int total = 0;
+    // Bounded: a dialog that keeps posting to itself must not hang the host.
+    for (int round = 0; round < 1000; ++round) {
+        const int ran = platform::PumpMessages();
+        if (ran <= 0)
+            break;
+        total += ran;
+    }
+    return total;
+}
+
+// ---- Records ----
+
+void Instance::Violation(const std::string& what)
+{
+    const detail::CurrentCall& current = detail::ThisThread();
+    std::string line = what;
+    if (current.During && *current.During)
+        line = std::string("during ") + current.During + ": " + what;
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    Problems.push_back(std::move(line));
+}
+
+std::vector<std::string> Instance::Violations() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return Problems;
+}
+
+void Instance::ClearViolations()
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    Problems.clear();
+}
+
+std::vector<TraceEntry> Instance::Trace() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return TraceLog;
+}
+
+std::vector<TraceEntry> Instance::TraceOf(int32_t opcode) const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    std::vector<TraceEntry> entries;
+    for (const TraceEntry& entry : TraceLog)
+        if (entry.Opcode == opcode)
+            entries.push_back(entry);
+    return entries;
+}
+
+void Instance::ClearTrace()
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    TraceLog.clear();
+}
+
+std::vector<std::string> Instance::Log() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return LogLines;
+}
+
+const ParamCopy* Instance::FindParameter(int32_t id) const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    for (const ParamCopy& param : Registered)
+        if (param.Id == id)
+            return &param;
+    return nullptr;
+}
+
+std::optional<uint8_t> Instance::EnabledState(int32_t id) const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    auto found = Enabled.find(id);
+    if (found == Enabled.end())
+        return std::nullopt;
+    return found->second;
+}
+
+ThreadRole Instance::RoleOfCallingThread() const
+{
+    if (detail::ThisThread().ProcessingFor == this)
+        return ThreadRole::Processing;
+    return std::this_thread::get_id() == UiThread ? ThreadRole::Ui : ThreadRole::Other;
+}
+
+} // namespace refhost

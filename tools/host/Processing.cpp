@@ -1,0 +1,105 @@
+// Running blocks: Start/Stop frame a run, Process runs on the host's processing thread, each
+// block under the host's lock, while the UI thread pumps the dialog's messages.
+
+#include <chrono>
+#include <cstring>
+
+#include "HostContext.h"
+#include "platform/Window.h"
+
+namespace refhost {
+
+void Instance::BeginProcessing(int blocks, const ProcessOptions& options)
+{
+    if (Worker.joinable())
+        WaitProcessing();
+    WorkerDone = false;
+    WorkerReport = ProcessReport{};
+    Worker = std::thread([this, blocks, options] {
+        RunBlocks(blocks, options);
+        WorkerDone = true;
+    });
+}
+
+ProcessReport Instance::WaitProcessing()
+{
+    if (!Worker.joinable())
+        return WorkerReport;
+    while (!WorkerDone.load()) {
+        {
+            OperationScope scope(*this, "PumpMessages");
+            platform::PumpMessages();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Worker.join();
+    PumpUI();
+    return WorkerReport;
+}
+
+ProcessReport Instance::ProcessBlocks(int blocks, const ProcessOptions& options)
+{
+    BeginProcessing(blocks, options);
+    return WaitProcessing();
+}
+
+// The processing thread.
+void Instance::RunBlocks(int blocks, ProcessOptions options)
+{
+    detail::ThisThread().ProcessingFor = this;
+    ProcessReport report;
+    std::vector<PinFormat> records;
+    std::vector<PinFormat*> outputs;
+    uint8_t control = options.Control.value_or(0);
+
+    for (int block = 1; block <= blocks && Effect; ++block) {
+        // Lockers on other threads get their turn between blocks.
+        while (LockWaiters.load() > 0)
+            std::this_thread::yield();
+        std::lock_guard<std::recursive_mutex> guard(HostLock);
+
+        // Process gets copies of the host's records, so that a write to them shows.
+        records.clear();
+        for (const Pin& pin : Pins)
+            records.push_back(pin.Format);
+        outputs.clear();
+        for (PinFormat& record : records)
+            outputs.push_back(&record);
+        const uint8_t statusBefore = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Storage[0];
+        control = options.Control.value_or(0);
+
+        int32_t result = 0;
+        {
+            OperationScope scope(*this, "Process");
+            BlockRunning = true;
+            result = scope.Call([&] {
+                return Effect->Ops->Process(Effect, nullptr, options.NullOutputs ? nullptr : outputs.data(),
+                                            options.Control ? &control : nullptr);
+            });
+            BlockRunning = false;
+        }
+        if (result != 1)
+            report.AllReturnedOne = false;
+
+        for (size_t k = 0; k < Pins.size(); ++k) {
+            Pin& pin = Pins[k];
+            if (std::memcmp(&records[k], &pin.Format, sizeof(PinFormat)) != 0)
+                Violation("Process changed the record of pin " + std::to_string(k));
+            if (!GuardsIntact(pin)) {
+                Violation("Process wrote past the " + std::to_string(pin.Format.Count) + " elements of pin " +
+                          std::to_string(k) + " in block " + std::to_string(block));
+                std::memset(pin.Storage.data() + pin.Bytes, kGuardValue, kGuardBytes);
+            }
+        }
+        const uint8_t statusAfter = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Storage[0];
+        if (statusBefore == 0 && statusAfter != 0)
+            report.StatusRose.push_back(block);
+        report.BlocksRun = block;
+        if (options.AfterBlock && !options.AfterBlock(block))
+            break;
+    }
+    WorkerReport = report;
+    detail::ThisThread().ProcessingFor = nullptr;
+}
+
+} // namespace refhost
