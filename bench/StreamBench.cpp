@@ -45,29 +45,52 @@ int BlocksPerRun(int block) { return std::max(32, 2 * kBenchFrames / block); }
 
 // ---- The three methods, each delivering one block into per-channel buffers ----
 
+// Buffers of one method, from one allocation: each starts on its own page at its own offset
+// within the page, so that no two are equal modulo 4 KiB. (Copies between buffers that are
+// nearly equal modulo 4 KiB run several times slower; a reference method must not be slowed
+// by where the allocator happened to put its buffers.)
+class Arena {
+public:
+    uint8_t* Take(size_t bytes)
+    {
+        constexpr size_t kPage = 4096, kStagger = 320;
+        const size_t offset = (Parts.size() * kStagger) % kPage;
+        Parts.emplace_back(bytes + kPage * 2);
+        uint8_t* base = Parts.back().data();
+        uint8_t* page = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + kPage - 1) & ~uintptr_t(kPage - 1));
+        return page + offset;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> Parts;
+};
+
 // Per-channel output buffers of one element type.
 struct Outputs {
-    Outputs(int channels, int frames, int width) : Width(width), Frames(frames)
+    Outputs(Arena& arena, int channels, int frames, int width) : Width(width), Frames(frames)
     {
-        for (int k = 0; k < channels; ++k)
-            Pins.emplace_back(size_t(frames) * size_t(width), 0);
+        for (int k = 0; k < channels; ++k) {
+            Pins.push_back(arena.Take(size_t(frames) * size_t(width)));
+            std::memset(Pins.back(), 0, size_t(frames) * size_t(width));
+        }
     }
     double Value(int k, int j) const
     {
-        const uint8_t* p = Pins[size_t(k)].data() + size_t(j) * size_t(Width);
+        const uint8_t* p = Pins[size_t(k)] + size_t(j) * size_t(Width);
         if (Width == 8) { double v; std::memcpy(&v, p, 8); return v; }
         if (Width == 4) { float v; std::memcpy(&v, p, 4); return v; }
         int16_t v; std::memcpy(&v, p, 2); return v;
     }
     int Width, Frames;
-    std::vector<std::vector<uint8_t>> Pins;
+    std::vector<uint8_t*> Pins;
 };
 
 class SndfileReader {
 public:
     SndfileReader(const BenchFile& file, const Case& c, int block)
-        : Channels(file.Channels), Block(block), Width(c.Width), Out(file.Channels, block, c.Width)
+        : Channels(file.Channels), Block(block), Width(c.Width), Out(Buffers, file.Channels, block, c.Width)
     {
+        Interleaved = Buffers.Take(size_t(block) * size_t(Channels) * size_t(Width));
         SF_INFO info{};
         if (file.Type != Wave16) {
             info.format = SF_FORMAT_RAW | (file.Type == Float32 ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16) | SF_ENDIAN_LITTLE;
@@ -80,7 +103,6 @@ public:
             sf_command(File, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
             sf_command(File, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
         }
-        Interleaved.resize(size_t(block) * size_t(Channels) * size_t(Width));
     }
     ~SndfileReader() { if (File) sf_close(File); }
     bool Ok() const { return File != nullptr; }
@@ -103,16 +125,16 @@ public:
 private:
     sf_count_t Read(sf_count_t at, sf_count_t frames)
     {
-        uint8_t* p = Interleaved.data() + size_t(at) * size_t(Channels) * size_t(Width);
+        uint8_t* p = Interleaved + size_t(at) * size_t(Channels) * size_t(Width);
         if (Width == 8) return sf_readf_double(File, reinterpret_cast<double*>(p), frames);
         if (Width == 4) return sf_readf_float(File, reinterpret_cast<float*>(p), frames);
         return sf_readf_short(File, reinterpret_cast<short*>(p), frames);
     }
     template <typename T> void DeinterleaveAs()
     {
-        const T* in = reinterpret_cast<const T*>(Interleaved.data());
+        const T* in = reinterpret_cast<const T*>(Interleaved);
         for (int k = 0; k < Channels; ++k) {
-            T* out = reinterpret_cast<T*>(Out.Pins[size_t(k)].data());
+            T* out = reinterpret_cast<T*>(Out.Pins[size_t(k)]);
             for (int j = 0; j < Block; ++j)
                 out[j] = in[size_t(j) * size_t(Channels) + size_t(k)];
         }
@@ -126,8 +148,9 @@ private:
 
     SNDFILE* File = nullptr;
     int Channels, Block, Width;
-    std::vector<uint8_t> Interleaved;
+    Arena Buffers;
     Outputs Out;
+    uint8_t* Interleaved = nullptr;
 };
 
 // What no reader can beat: the block's bytes through the same stdio buffer, the pins' bytes copied.
@@ -135,12 +158,15 @@ class BoundReader {
 public:
     BoundReader(const BenchFile& file, const Case& c, int block)
         : DataOffset(file.DataOffset), BlockBytes(size_t(block) * size_t(file.Channels) * size_t(file.SampleBytes)),
-          PinBytes(size_t(block) * size_t(c.Width)), Buffer(kStreamBufferBytes), Block(BlockBytes),
-          Source(PinBytes * size_t(file.Channels)), Out(file.Channels, block, c.Width)
+          PinBytes(size_t(block) * size_t(c.Width)), Out(Buffers, file.Channels, block, c.Width)
     {
+        Buffer = reinterpret_cast<char*>(Buffers.Take(kStreamBufferBytes));
+        Block = Buffers.Take(BlockBytes);
+        Source = Buffers.Take(PinBytes * size_t(file.Channels));
+        std::memset(Source, 0x3C, PinBytes * size_t(file.Channels));
         File = std::fopen(file.Path.c_str(), "rb");
         if (File) {
-            std::setvbuf(File, Buffer.data(), _IOFBF, Buffer.size());
+            std::setvbuf(File, Buffer, _IOFBF, kStreamBufferBytes);
             std::fseek(File, DataOffset, SEEK_SET);
         }
     }
@@ -149,23 +175,25 @@ public:
 
     void ReadBlock()
     {
-        const size_t got = std::fread(Block.data(), 1, BlockBytes, File);
+        const size_t got = std::fread(Block, 1, BlockBytes, File);
         if (got < BlockBytes) {
             std::fseek(File, DataOffset, SEEK_SET);
-            std::fread(Block.data() + got, 1, BlockBytes - got, File);
+            std::fread(Block + got, 1, BlockBytes - got, File);
         }
         for (size_t k = 0; k < Out.Pins.size(); ++k)
-            std::memcpy(Out.Pins[k].data(), Source.data() + k * PinBytes, PinBytes);
+            std::memcpy(Out.Pins[k], Source + k * PinBytes, PinBytes);
     }
-    const std::vector<uint8_t>& BlockBytesRead() const { return Block; }
+    const uint8_t* BlockBytesRead() const { return Block; }
 
 private:
     std::FILE* File = nullptr;
     long DataOffset;
     size_t BlockBytes, PinBytes;
-    std::vector<char> Buffer;
-    std::vector<uint8_t> Block, Source;
+    Arena Buffers;
     Outputs Out;
+    char* Buffer = nullptr;
+    uint8_t* Block = nullptr;
+    uint8_t* Source = nullptr;
 };
 
 // The plug-in, in-process, hosted by the reference host with its pins in the case's format.
@@ -238,7 +266,7 @@ bool OutputsAgree(const BenchFile& file, const Case& c, int block, std::string& 
         hosted.Host->ProcessBlocks(1);
         sndfile.ReadBlock();
         bound.ReadBlock();
-        const std::vector<uint8_t>& raw = bound.BlockBytesRead();
+        const uint8_t* raw = bound.BlockBytesRead();
         for (int k = 0; k < file.Channels; ++k) {
             const std::vector<double> plugIn = PinValues(*hosted.Host, k, c.Width);
             for (int j = 0; j < block; ++j) {

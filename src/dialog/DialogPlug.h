@@ -22,15 +22,21 @@ public:
     bool Create();
 
     // ---- Routines other parts call ----
+    // The list handlers, also run by parameters 6 and 7 after they selected the item. Both do
+    // nothing while their list shows no selection. A new channel count while the host runs
+    // reopens the stream under the lock, so that no block reads past the block buffer.
     void OnTypeSelected();
     void OnChannelsSelected();
-    // Pin configuration.
+    // Pin configuration. ApplyPinSettings takes the lock around the pin changes; the others
+    // take none (CheckAdjustAvailability runs under its caller's lock where there is one).
     PinFormat GetDialogPinFormat();
     PinFormat ApplyPinSettings();
     bool CheckAdjustAvailability();
     // Shows the host's pin format of output pin 0 in the pin controls (restore, host changes).
     void ShowPinFormat(const PinFormat& format);
-    // Adds or removes channel pins until there are `wanted`, each with `reference`.
+    // Adds or removes channel pins until there are `wanted`, each with `reference`; one host
+    // call per pin, the index re-asked before each. Nothing for a count below 1. The caller
+    // holds the lock.
     void MatchChannelPins(int32_t wanted, const PinFormat& reference);
     // The reference format for new pins: output pin 0's, or the dialog's own with no channel pin.
     PinFormat ReferencePinFormat();
@@ -39,7 +45,7 @@ public:
     // File selection.
     int  ChooseSampleFile();
     void LoadFileClicked();
-    // Status list lines.
+    // Replaces the status lines by the type's extension, the data start and the channel count.
     void ShowStatusLines(int32_t type, int32_t startData, int32_t channels);
 
     // ---- Framework overrides ----

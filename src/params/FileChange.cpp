@@ -21,14 +21,6 @@ constexpr size_t kFileTitleSize = 512;
 
 } // namespace
 
-void MatchChannelPinsToFile(PlugIn& effect, int32_t channels)
-{
-    const bool fromDialog = effect.GetOutputCount() <= 1;
-    const PinFormat reference = fromDialog ? effect.Dialog.GetDialogPinFormat() : effect.HostPinFormat();
-    if (!fromDialog || (reference.Count != 0 && reference.Flags != 0))
-        effect.Dialog.MatchChannelPins(channels, reference);
-}
-
 // Caller's thread. Lines of 279 characters or more are dropped whole: a cut line would
 // report a file name that was never used.
 void PlugIn::LogToHost(const char* format, ...)

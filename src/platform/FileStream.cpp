@@ -61,8 +61,9 @@ size_t FileStream::Read(void* buffer, size_t size, size_t count)
     return std::fread(buffer, size, count, File);
 }
 
-// A failed seek leaves the C library's position where it was; the end-of-file state is cleared
-// by a successful one, as fseek does.
+// A failed seek leaves the position where it was. A successful one clears the end-of-file
+// state, as fseek promises; the Windows runtime's 64-bit seek goes through fsetpos, which does
+// not always do so, and a looping stream would otherwise see its end again at once.
 bool FileStream::Seek(int64_t offset, Origin origin)
 {
     if (!File)
@@ -70,7 +71,10 @@ bool FileStream::Seek(int64_t offset, Origin origin)
     const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
     if (origin == Origin::Begin && offset < 0)
         return false;
-    return SeekFile(File, offset, whence) == 0;
+    if (SeekFile(File, offset, whence) != 0)
+        return false;
+    std::clearerr(File);
+    return true;
 }
 
 int64_t FileStream::Tell() const
@@ -97,6 +101,7 @@ int64_t FileStream::Length()
     const int64_t length = TellFile(File);
     if (SeekFile(File, position, SEEK_SET) != 0)
         return -1;
+    std::clearerr(File);
     return length;
 }
 

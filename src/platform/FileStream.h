@@ -27,10 +27,12 @@ public:
     bool SetBuffer(char* buffer, size_t size);
 
     size_t  Read(void* buffer, size_t size, size_t count); // whole items read
-    bool    Seek(int64_t offset, Origin origin);           // false, position unchanged, on failure
+    bool    Seek(int64_t offset, Origin origin);           // false, position unchanged, on failure;
+                                                           // success clears the end-of-file state
     int64_t Tell() const;                                  // -1 when closed
     bool    AtEnd() const;                                 // a read has run past the end
-    int64_t Length();                                      // size in bytes, position kept; -1 when closed
+    int64_t Length();                                      // size in bytes, position kept (the end-of-file
+                                                           // state is cleared, as by any seek); -1 when closed
 
 private:
     std::FILE* File = nullptr;

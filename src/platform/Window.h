@@ -17,6 +17,9 @@ struct Rect { int Left = 0, Top = 0, Right = 0, Bottom = 0; };
 
 // Primitive window operations of the backend. Any thread unless a function says otherwise;
 // SendMessage runs the window's procedure synchronously, PostMessage queues for the owner thread.
+// As the system's: IsWindowVisible asks whether the window and every parent holding it are
+// shown (a control of a hidden dialog is not visible); disabling or hiding the window with the
+// calling thread's focus, or one holding it, takes the focus away (WM_KILLFOCUS).
 LResult SendMessage(WindowHandle window, uint32_t message, WParam w = 0, LParam l = 0);
 bool    PostMessage(WindowHandle window, uint32_t message, WParam w = 0, LParam l = 0);
 void    EnableWindow(WindowHandle window, bool enable);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/HostServices.h"
 #include "stream/FileType.h"
 
@@ -117,6 +121,72 @@ void ConvertChannels(const uint8_t* block, PinFormat* const* pins, int32_t chann
     }
 }
 
+#if defined(__SSE2__)
+// Eight 16-bit channels: a frame is one 16-byte vector, and the pass per pin above would shuffle
+// all eight channels apart once for every pin. Here eight frames are transposed once (three
+// rounds of unpacking), and each pin converts its row of eight.
+inline void TransposeEightFrames(const uint8_t* frames, int16_t (&rows)[8][8])
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(frames);
+    const __m128i a0 = _mm_loadu_si128(in + 0), a1 = _mm_loadu_si128(in + 1);
+    const __m128i a2 = _mm_loadu_si128(in + 2), a3 = _mm_loadu_si128(in + 3);
+    const __m128i a4 = _mm_loadu_si128(in + 4), a5 = _mm_loadu_si128(in + 5);
+    const __m128i a6 = _mm_loadu_si128(in + 6), a7 = _mm_loadu_si128(in + 7);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+    const __m128i b4 = _mm_unpacklo_epi16(a4, a5), b5 = _mm_unpackhi_epi16(a4, a5);
+    const __m128i b6 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
+    const __m128i c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
+    const __m128i c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
+    const __m128i c4 = _mm_unpacklo_epi32(b4, b6), c5 = _mm_unpackhi_epi32(b4, b6);
+    const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
+    __m128i* out = reinterpret_cast<__m128i*>(rows);
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi64(c0, c4));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(c0, c4));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(c1, c5));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(c1, c5));
+    _mm_storeu_si128(out + 4, _mm_unpacklo_epi64(c2, c6));
+    _mm_storeu_si128(out + 5, _mm_unpackhi_epi64(c2, c6));
+    _mm_storeu_si128(out + 6, _mm_unpacklo_epi64(c3, c7));
+    _mm_storeu_si128(out + 7, _mm_unpackhi_epi64(c3, c7));
+}
+
+template <typename Conv>
+void ConvertEight16BitChannels(const uint8_t* block, PinFormat* const* pins, int32_t, int32_t frames)
+{
+    using D = typename Conv::Dest;
+    D* out[8];
+    for (int k = 0; k < 8; ++k)
+        out[k] = pins[k] && pins[k]->Buffer ? static_cast<D*>(pins[k]->Buffer) : nullptr;
+    constexpr size_t kFrameBytes = 16;
+    // Tiles of 64 frames: each pin is then written whole cache lines at a time, which matters when
+    // the host's pin buffers share cache sets (equal addresses modulo 4 KiB, as equal-sized
+    // buffers allocated one after another often do).
+    constexpr int32_t kTile = 64;
+    int16_t rows[8][kTile];
+    int32_t j0 = 0;
+    for (; j0 + kTile <= frames; j0 += kTile) {
+        for (int32_t t = 0; t < kTile; t += 8) {
+            int16_t group[8][8];
+            TransposeEightFrames(block + size_t(j0 + t) * kFrameBytes, group);
+            for (int k = 0; k < 8; ++k)
+                std::memcpy(&rows[k][t], group[k], sizeof group[k]);
+        }
+        for (int k = 0; k < 8; ++k) {
+            D* __restrict pin = out[k];
+            if (!pin)
+                continue;
+            for (int32_t t = 0; t < kTile; ++t)
+                pin[j0 + t] = Conv::Apply(rows[k][t]);
+        }
+    }
+    for (int32_t j = j0; j < frames; ++j) // the frames that do not fill a tile
+        for (int k = 0; k < 8; ++k)
+            if (out[k])
+                out[k][j] = Conv::Apply(Load<int16_t>(block + size_t(j) * kFrameBytes + size_t(k) * 2));
+}
+#endif
+
 template <typename Conv>
 ConvertBlockFn ForChannels(int32_t channels)
 {
@@ -128,7 +198,12 @@ ConvertBlockFn ForChannels(int32_t channels)
     case 5: return &ConvertChannels<Conv, 5>;
     case 6: return &ConvertChannels<Conv, 6>;
     case 7: return &ConvertChannels<Conv, 7>;
-    case 8: return &ConvertChannels<Conv, 8>;
+    case 8:
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<typename Conv::Source, int16_t>)
+            return &ConvertEight16BitChannels<Conv>;
+#endif
+        return &ConvertChannels<Conv, 8>;
     default: return &ConvertChannels<Conv, 0>;
     }
 }

@@ -64,14 +64,14 @@ void ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
 }
 
 // Processing thread. One read per block, two when the block runs into the end and loops.
+// Whatever part of the block no read filled is silence, never what the previous block left.
 void ReadWavBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
 {
     const uint32_t channels = self.WavFormat.Channels;
     const size_t frameBytes = size_t(channels) * 2;
     const size_t blockBytes = frameBytes * size_t(count);
-    // The block starts silent, so a short read leaves silence, not the previous block.
-    std::memset(self.ReadBuffer, 0, blockBytes);
     const int got = self.Wav.ReadBlock(self.ReadBuffer, uint32_t(channels * uint32_t(count)));
+    size_t filled = size_t(got);
     if (self.Wav.AtEnd()) {
         if (self.Loop) {
             self.Wav.Rewind();
@@ -82,11 +82,12 @@ void ReadWavBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
             if (dataFrames > uint32_t(count)) {
                 const size_t framesGot = size_t(got) / frameBytes;
                 const size_t framesLeft = size_t(count) - framesGot;
-                self.Wav.ReadBlock(self.ReadBuffer + framesGot * frameBytes, uint32_t(framesLeft * channels));
+                filled = framesGot * frameBytes;
+                filled += size_t(self.Wav.ReadBlock(self.ReadBuffer + filled, uint32_t(framesLeft * channels)));
             }
         } else {
             // Without Loop the file's last, partial block is dropped.
-            std::memset(self.ReadBuffer, 0, blockBytes);
+            filled = 0;
         }
         self.EndOfFile = 1;
         SetStatusByte(statusPin, 1);
@@ -94,6 +95,8 @@ void ReadWavBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
         self.EndOfFile = 0;
         SetStatusByte(statusPin, 0);
     }
+    if (filled < blockBytes)
+        std::memset(self.ReadBuffer + filled, 0, blockBytes - filled);
     ReportProgress(self, self.Wav.Position());
 }
 

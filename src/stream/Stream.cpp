@@ -19,6 +19,104 @@ constexpr uint64_t kLargestBlockBytes = INT32_MAX;
 
 using Origin = platform::FileStream::Origin;
 
+// Where the stdio buffer starts within its allocation. Each block is copied from that buffer into
+// the block buffer; when the block buffer lies just beyond the copy's source modulo 4 KiB, the
+// processor takes every load of the copy for one that may depend on the stores just made, and
+// the copy runs several times slower. Half a page of distance keeps the two apart for every
+// block length that is a multiple of 4 KiB in bytes (the file position advances by whole blocks
+// from the data offset).
+constexpr size_t kPage = 4096;
+size_t StdioBufferShift(const void* stdioAllocation, const void* blockBuffer, int32_t dataOffset)
+{
+    const uintptr_t apart = uintptr_t(blockBuffer) - uintptr_t(stdioAllocation) - uintptr_t(dataOffset);
+    return size_t((apart - kPage / 2) % kPage);
+}
+
+// Opening only: the stdio buffer of the stream, placed well apart from the block buffer. Null
+// when it cannot be had.
+char* AllocateStreamBuffer(PlugIn& self, const uint8_t* blockBuffer, int32_t dataOffset)
+{
+    self.StreamBufferBytes = kStreamBufferBytes + kPage;
+    self.StreamBuffer = new (std::nothrow) char[self.StreamBufferBytes];
+    if (!self.StreamBuffer) {
+        self.StreamBufferBytes = 0;
+        return nullptr;
+    }
+    return self.StreamBuffer + StdioBufferShift(self.StreamBuffer, blockBuffer, dataOffset);
+}
+
+} // namespace
+
+namespace {
+
+// The steps of OpenStream after its reset; false at the first check that fails.
+bool OpenChecked(PlugIn& self)
+{
+    if (self.GetOutputCount() <= 1)
+        return false;
+    const int32_t blockLength = self.HostPinFormat().Count;
+    if (blockLength <= 0)
+        return false;
+    if (self.FilePath[0] == '\0')
+        return false;
+
+    const FileProbe probe = self.ProbeFile(self.FilePath, &self.WavFormat);
+    self.Type = probe.Type;
+    self.SampleBytes = probe.SampleBytes;
+    self.StartData = probe.DataStart;
+    self.NumChannel = probe.Channels;
+    if (!IsFileType(self.Type))
+        return false;
+
+    if (!FileTypeAcceptsExtension(self.Type, platform::PathExtension(self.FilePath)))
+        return false;
+    if (self.Type == Wave16 && self.SampleBytes != 2)
+        return false;
+
+    const bool raw = IsRawFileType(self.Type);
+    if (raw && !self.RawFile.Open(self.FilePath))
+        return false;
+
+    // The block buffer, sized from the probe's shape (the WAV header read again below must agree).
+    uint64_t frameBytes = 0, blockBytes = 0;
+    if (self.NumChannel <= 0 || self.SampleBytes <= 0
+        || !CheckedMul(uint64_t(self.NumChannel), uint64_t(self.SampleBytes), frameBytes)
+        || !CheckedMul(frameBytes, uint64_t(blockLength), blockBytes) || blockBytes > kLargestBlockBytes)
+        return false;
+    self.ReadBuffer = new (std::nothrow) uint8_t[size_t(blockBytes)];
+    if (!self.ReadBuffer)
+        return false;
+    self.ReadBufferBytes = size_t(blockBytes);
+
+    char* stdioBuffer = AllocateStreamBuffer(self, self.ReadBuffer, self.StartData);
+    if (!stdioBuffer)
+        return false;
+
+    int64_t fileBytes = -1;
+    if (raw) {
+        // Before anything reads or seeks, or the C library allocates a buffer of its own.
+        if (!self.RawFile.SetBuffer(stdioBuffer, kStreamBufferBytes))
+            return false;
+        fileBytes = self.RawFile.Length();
+    } else {
+        if (self.Wav.Open(self.FilePath, self.WavFormat, stdioBuffer, kStreamBufferBytes) != 0 || !self.Wav.IsOpen)
+            return false;
+        // The header is read twice; a file rewritten in between could disagree with its probe.
+        if (self.WavFormat.Channels == 0 || int32_t(self.WavFormat.Channels) != self.NumChannel)
+            return false;
+        fileBytes = self.Wav.File.Length();
+    }
+    if (fileBytes < 0 || fileBytes > kLargestFileBytes)
+        return false;
+
+    self.FileBytes = int32_t(fileBytes);
+    if (raw)
+        self.LengthFrames = int32_t(uint64_t(fileBytes) / frameBytes);
+    else
+        self.LengthFrames = int32_t(self.WavFormat.DataSize / uint32_t(frameBytes));
+    return true;
+}
+
 } // namespace
 
 // Host thread with the lock held, or Start/PinFormatChanged (no block runs then).
@@ -33,73 +131,11 @@ void PlugIn::OpenStream()
     LastPercent = 0;
     LengthFrames = 0;
 
-    if (GetOutputCount() <= 1)
+    // A stream that fails a check stays closed: Streaming clear, no file, no buffer.
+    if (!OpenChecked(*this)) {
+        CloseStream();
         return;
-    const int32_t blockLength = HostPinFormat().Count;
-    if (blockLength <= 0)
-        return;
-    if (FilePath[0] == '\0')
-        return;
-
-    const FileProbe probe = ProbeFile(FilePath, &WavFormat);
-    Type = probe.Type;
-    SampleBytes = probe.SampleBytes;
-    StartData = probe.DataStart;
-    NumChannel = probe.Channels;
-    if (!IsFileType(Type))
-        return;
-
-    const char* extension = platform::PathExtension(FilePath);
-    if (!FileTypeAcceptsExtension(Type, extension))
-        return;
-    if (Type == Wave16 && SampleBytes != 2)
-        return;
-
-    StreamBuffer = new (std::nothrow) char[kStreamBufferBytes];
-    if (!StreamBuffer)
-        return;
-    StreamBufferBytes = kStreamBufferBytes;
-
-    uint32_t channels = 0;
-    int64_t fileBytes = -1;
-    if (IsRawFileType(Type)) {
-        if (!RawFile.Open(FilePath))
-            return;
-        // Before anything reads or seeks, or the C library allocates a buffer of its own.
-        if (!RawFile.SetBuffer(StreamBuffer, StreamBufferBytes))
-            return;
-        if (SampleBytes <= 0 || NumChannel <= 0)
-            return;
-        channels = uint32_t(NumChannel);
-        fileBytes = RawFile.Length();
-    } else {
-        if (Wav.Open(FilePath, WavFormat, StreamBuffer, StreamBufferBytes) != 0 || !Wav.IsOpen)
-            return;
-        if (WavFormat.Channels == 0)
-            return;
-        // The header is read twice; a file rewritten in between could disagree with its probe.
-        if (int32_t(WavFormat.Channels) != NumChannel)
-            return;
-        channels = WavFormat.Channels;
-        fileBytes = Wav.File.Length();
     }
-    if (fileBytes < 0 || fileBytes > kLargestFileBytes)
-        return;
-
-    uint64_t frameBytes = 0, blockBytes = 0;
-    if (!CheckedMul(uint64_t(channels), uint64_t(SampleBytes), frameBytes)
-        || !CheckedMul(frameBytes, uint64_t(blockLength), blockBytes) || blockBytes > kLargestBlockBytes)
-        return;
-    ReadBuffer = new (std::nothrow) uint8_t[size_t(blockBytes)];
-    if (!ReadBuffer)
-        return;
-    ReadBufferBytes = size_t(blockBytes);
-
-    FileBytes = int32_t(fileBytes);
-    if (IsRawFileType(Type))
-        LengthFrames = int32_t(uint64_t(fileBytes) / frameBytes);
-    else
-        LengthFrames = int32_t(WavFormat.DataSize / uint32_t(frameBytes));
     Streaming = 1;
     Dialog.Post(WM_SET_PROGRESS, 0, 0);
 }

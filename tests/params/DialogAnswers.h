@@ -20,6 +20,8 @@ struct OpenFileSeen {
     bool        HasInitialDir = false;
     std::string InitialDir;   // the folder the dialog opened in (natively: the one asked for)
     bool        OwnerIsDialog = false;
+    bool        OwnerHasParent = false;     // the effect's dialog has a window above it
+    bool        OwnerParentEnabled = false; // ... and that window was enabled meanwhile
     int         FileBufferSize = -1; // -1 when not known
 };
 
@@ -49,6 +51,24 @@ public:
 
 private:
     std::unique_ptr<Impl> Self;
+};
+
+// A window of the host that owns the effect's dialog, as a host that embeds the dialog sets it
+// up; removed again with this object. Windows only: the headless window system lets no window
+// take over a dialog that exists, so Handle() is null there.
+class HostOwnerWindow {
+public:
+    explicit HostOwnerWindow(void* dialog);
+    ~HostOwnerWindow();
+    HostOwnerWindow(const HostOwnerWindow&) = delete;
+    HostOwnerWindow& operator=(const HostOwnerWindow&) = delete;
+
+    void* Handle() const { return Window; }
+    bool Enabled() const;
+
+private:
+    void* Dialog = nullptr;
+    void* Window = nullptr;
 };
 
 } // namespace paramtest

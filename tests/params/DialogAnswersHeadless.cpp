@@ -46,6 +46,8 @@ std::vector<OpenFileSeen> DialogAnswers::OpenFileDialogs() const
         s.InitialDir = shown.InitialDir;
         s.OwnerIsDialog = shown.Owner == Self->Dialog;
         s.FileBufferSize = int(shown.FileBufferSize);
+        s.OwnerHasParent = shown.OwnerHasParent;
+        s.OwnerParentEnabled = shown.OwnerParentEnabled;
         seen.push_back(s);
     }
     return seen;
@@ -58,6 +60,10 @@ std::vector<MessageBoxSeen> DialogAnswers::MessageBoxes() const
         seen.push_back({shown.Text, shown.Owner == Self->Dialog, shown.HasCaption});
     return seen;
 }
+
+HostOwnerWindow::HostOwnerWindow(void* dialog) : Dialog(dialog) {}
+HostOwnerWindow::~HostOwnerWindow() = default;
+bool HostOwnerWindow::Enabled() const { return false; }
 
 } // namespace paramtest
 

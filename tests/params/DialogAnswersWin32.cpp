@@ -118,6 +118,10 @@ struct DialogAnswers::Impl {
         GetWindowTextA(open, title, sizeof title);
         seen.Title = title;
         seen.OwnerIsDialog = GetWindow(open, GW_OWNER) == Dialog;
+        if (HWND above = GetParent(Dialog)) {
+            seen.OwnerHasParent = true;
+            seen.OwnerParentEnabled = IsWindowEnabled(above) != FALSE;
+        }
         if (HWND types = GetDlgItem(open, kFileTypeCombo)) {
             const LRESULT count = SendMessageA(types, CB_GETCOUNT, 0, 0);
             for (LRESULT i = 0; i < count; ++i) {
@@ -210,6 +214,27 @@ std::vector<MessageBoxSeen> DialogAnswers::MessageBoxes() const
     std::lock_guard<std::mutex> lock(Self->Mutex);
     return Self->Boxes;
 }
+
+HostOwnerWindow::HostOwnerWindow(void* dialog) : Dialog(dialog)
+{
+    HWND host = CreateWindowExA(0, "STATIC", "Host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    if (!host)
+        return;
+    // The owner of a pop-up window is what GetParent reports for it.
+    SetWindowLongPtrA(static_cast<HWND>(Dialog), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(host));
+    Window = host;
+}
+
+HostOwnerWindow::~HostOwnerWindow()
+{
+    if (!Window)
+        return;
+    SetWindowLongPtrA(static_cast<HWND>(Dialog), GWLP_HWNDPARENT, 0);
+    DestroyWindow(static_cast<HWND>(Window));
+}
+
+bool HostOwnerWindow::Enabled() const { return Window && IsWindowEnabled(static_cast<HWND>(Window)); }
 
 } // namespace paramtest
 

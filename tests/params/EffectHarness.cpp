@@ -7,15 +7,15 @@
 
 namespace paramtest {
 
-Harness::Harness(const refhost::Settings& settings) : Module(InProcessModule())
+Harness::Harness(const refhost::Settings& settings, bool shown) : Module(InProcessModule())
 {
     std::string error;
     Instance = refhost::Instance::Create(*Module, settings, &error);
     if (!Instance)
         throw std::runtime_error("no effect: " + error);
     Plug = &AsPlugIn(*Instance);
-    // The host shows the dialog; a user can reach only the controls of a shown window.
-    platform::ShowWindow(Plug->Dialog.Handle(), true);
+    if (shown)
+        platform::ShowWindow(Plug->Dialog.Handle(), true);
     Actions = std::make_unique<testsupport::UserActions>(Plug->Dialog.Handle());
     Instance->RegisterParameters();
     Instance->ClearTrace();

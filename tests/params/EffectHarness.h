@@ -16,7 +16,10 @@ namespace paramtest {
 
 class Harness {
 public:
-    explicit Harness(const refhost::Settings& settings = {});
+    // `shown`: the host shows the dialog, as it must before a user can reach its controls.
+    // (Under Wine without a window manager, a window once shown takes seconds to go away:
+    // only tests that act as the user show it.)
+    explicit Harness(const refhost::Settings& settings = {}, bool shown = false);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;

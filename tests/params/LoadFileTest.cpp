@@ -31,7 +31,7 @@ struct ButtonScene {
     DialogAnswers Answers;
 
     explicit ButtonScene(const refhost::Settings& settings = {})
-        : Folder(Dir.Path() + kSep), H(settings), Answers(H.DialogWindow())
+        : Folder(Dir.Path() + kSep), H(settings, true), Answers(H.DialogWindow())
     {
     }
     PlugIn& E() { return H.Effect(); }
@@ -58,10 +58,53 @@ TEST(LoadFileButton, CancellingOnlyFramesTheDialogWithModalCalls)
     const OpenFileSeen seen = s.Answers.OpenFileDialogs()[0];
     EXPECT_EQ(seen.Title, "Load File");
     EXPECT_TRUE(seen.OwnerIsDialog);
+    EXPECT_FALSE(seen.OwnerHasParent);
     if (seen.KnowsBytes) {
         EXPECT_FALSE(seen.HasInitialDir) << "no folder is asked for before a first choice";
     }
     EXPECT_EQ(s.H.Host().ModalDepth(), 0);
+}
+
+TEST(LoadFileButton, TheWindowAboveTheDialogIsDisabledWhileAFileIsChosen)
+{
+    ButtonScene s;
+    HostOwnerWindow host(s.H.DialogWindow());
+    if (!host.Handle())
+        GTEST_SKIP() << "no window can own a dialog of the headless window system";
+    ASSERT_TRUE(host.Enabled());
+    for (bool choose : {false, true}) {
+        const std::string path = s.Dir.File("one.wav");
+        WriteWav(path, 1, 10);
+        if (choose)
+            s.Answers.Choose(path);
+        else
+            s.Answers.Cancel();
+        ASSERT_TRUE(s.H.User().Click(IDC_LOAD_FILE));
+        const auto dialogs = s.Answers.OpenFileDialogs();
+        ASSERT_FALSE(dialogs.empty());
+        EXPECT_TRUE(dialogs.back().OwnerHasParent);
+        EXPECT_FALSE(dialogs.back().OwnerParentEnabled);
+        EXPECT_TRUE(host.Enabled()) << "enabled again afterwards";
+    }
+}
+
+TEST(LoadFileButton, AConfirmedEmptyNameClearsTheStatusAndTheTitle)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the system's open-file dialog does not close on an empty name";
+#endif
+    ButtonScene s;
+    const std::string path = s.Dir.File("one.wav");
+    WriteWav(path, 1, 10);
+    s.Load(path);
+    ASSERT_FALSE(s.H.StatusLines().empty());
+    s.Load("");
+    EXPECT_THAT(s.H.StatusLines(), IsEmpty());
+    EXPECT_EQ(s.H.FileTitle(), " ");
+    EXPECT_EQ(s.E().Dialog.LastPath[0], 0);
+    EXPECT_EQ(s.E().FilePath, path) << "nothing else changes";
+    EXPECT_THAT(s.H.Calls({HOST_MODAL, HOST_LOCK, HOST_PARAM_CHANGED, HOST_LOG}),
+                ElementsAre("HOST_MODAL 0", "HOST_MODAL 1"));
 }
 
 TEST(LoadFileButton, TheDialogOffersTheFilterOfTheCurrentType)

@@ -20,6 +20,7 @@ constexpr int kDialog = 0; // the dialog itself in a step's id
 
 enum class Op {
     Send,       // message, w, l → result
+    Do,         // message, w, l; the result is nobody's business
     SendText,   // message, w, text as lParam → result
     ItemText,   // list item text: message (CB_GETLBTEXT / LB_GETTEXT), index → text, length
     Text,       // WM_GETTEXT → text
@@ -49,9 +50,18 @@ struct Step {
     const char* Text = nullptr;
     LResult     Expect = 0;
     std::vector<std::string> Events = {};
+    // What Windows does and the plug-in relies on, where Wine does otherwise: not asked of real
+    // controls under Wine.
+    bool WineDiffers = false;
 };
 
 Step Send(int id, uint32_t message, WParam w, LParam l, LResult expect) { return {Op::Send, id, message, w, l, nullptr, expect}; }
+Step Do(int id, uint32_t message, WParam w, LParam l) { return {Op::Do, id, message, w, l}; }
+Step AsWindows(Step step)
+{
+    step.WineDiffers = true;
+    return step;
+}
 Step Add(int id, uint32_t message, const char* text, LResult expect) { return {Op::SendText, id, message, 0, 0, text, expect}; }
 Step Insert(int id, uint32_t message, WParam at, const char* text, LResult expect) { return {Op::SendText, id, message, at, 0, text, expect}; }
 Step Item(int id, uint32_t message, WParam index, const char* text) { return {Op::ItemText, id, message, index, 0, text, LResult(std::strlen(text))}; }
@@ -103,10 +113,11 @@ std::vector<Step> Sequence()
         // An item added before the selection moves it, with its data.
         Insert(kSortedCombo, CbInsertString, 0, "first", 0),
         Send(kSortedCombo, CbGetCurSel, 0, 0, 3), Send(kSortedCombo, CbGetItemData, 3, 0, 1234),
-        Send(kSortedCombo, CbSetCurSel, 40, 0, kListError), Send(kSortedCombo, CbGetCurSel, 0, 0, kListError),
+        // An index past the end clears the selection.
+        Send(kSortedCombo, CbSetCurSel, 40, 0, kListError), AsWindows(Send(kSortedCombo, CbGetCurSel, 0, 0, kListError)),
         Send(kSortedCombo, CbSetCurSel, 1, 0, 1), Send(kSortedCombo, CbSetCurSel, kAppend, 0, kListError),
         Send(kSortedCombo, CbGetCurSel, 0, 0, kListError), Text(kSortedCombo, ""),
-        Send(kSortedCombo, CbResetContent, 0, 0, 0), Send(kSortedCombo, CbGetCount, 0, 0, 0),
+        Do(kSortedCombo, CbResetContent, 0, 0), Send(kSortedCombo, CbGetCount, 0, 0, 0),
         // The plug-in's own items, whose order it relies on.
         Add(kSortedCombo, CbAddString, "Scalar", 0), Add(kSortedCombo, CbAddString, "Vector", 1),
         Add(kSortedCombo, CbAddString, "Play Buffer", 0),
@@ -128,6 +139,7 @@ std::vector<Step> Sequence()
         Item(kSortedList, LbGetText, 0, "Ext. : i16"), Item(kSortedList, LbGetText, 2, "StartData  : 0"),
         Send(kSortedList, LbSetItemData, 1, 55, 1), Send(kSortedList, LbGetItemData, 1, 0, 55),
         Send(kSortedList, LbSetCurSel, 1, 0, 1), Send(kSortedList, LbGetCurSel, 0, 0, 1),
+        Send(kSortedList, LbSetCurSel, 9, 0, kListError), Send(kSortedList, LbGetCurSel, 0, 0, 1),
         Send(kSortedList, LbResetContent, 0, 0, 0), Send(kSortedList, LbGetCount, 0, 0, 0),
         Send(kSortedList, LbGetCurSel, 0, 0, kListError),
         Log({}),
@@ -139,6 +151,8 @@ std::vector<Step> Sequence()
         Send(kCheckBox, BmGetCheck, 0, 0, 0),
         Send(kButton, BmClick, 0, 0, 0), Log({Command(kButton, notify::ButtonClicked)}),
         Send(kButton, BmGetCheck, 0, 0, 0),
+        // A disabled button takes no click.
+        Send(kDisabledButton, BmClick, 0, 0, 0), AsWindows(Log({})), Drop(),
 
         // Enabled state.
         Enabled(kDisabledButton, false), Enable(kDisabledButton, true), Enabled(kDisabledButton, true),
@@ -183,6 +197,9 @@ std::vector<Step> Sequence()
         Log({edit + " killfocus", Command(kEdit, notify::EditKillFocus)}),
         Focus(kEdit), FocusIs(kNone), Log({}), Enable(kEdit, true),
         Focus(kDisabledButton), FocusIs(kNone),
+        // Hiding the dialog takes the focus from its controls.
+        Focus(kEdit), Drop(), Show(kDialog, false), FocusIs(kNone),
+        Log({edit + " killfocus", Command(kEdit, notify::EditKillFocus)}),
     };
 }
 
@@ -191,6 +208,8 @@ void RunSequence(Desk& desk, const std::vector<Step>& steps)
     ASSERT_TRUE(desk.Create(TestDialogTemplate()));
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
+        if (step.WineDiffers && desk.UnderWine())
+            continue;
         SCOPED_TRACE(std::string(desk.Name()) + ", step " + std::to_string(i) + ": control " + std::to_string(step.Id) +
                      ", message " + std::to_string(step.Message) + ", w " + std::to_string(step.W));
         WindowHandle window = step.Id == kDialog ? desk.Dialog() : desk.Item(step.Id);
@@ -199,6 +218,9 @@ void RunSequence(Desk& desk, const std::vector<Step>& steps)
         }
         char buffer[256] = {};
         switch (step.Action) {
+        case Op::Do:
+            desk.Send(window, step.Message, step.W, step.L);
+            break;
         case Op::Send:
             EXPECT_EQ(desk.Send(window, step.Message, step.W, step.L), step.Expect);
             break;

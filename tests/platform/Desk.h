@@ -24,6 +24,9 @@ public:
     virtual ~Desk() = default;
 
     virtual const char* Name() const = 0;
+    // Real controls of Wine's making, whose few known departures from the documented system
+    // the sequence does not ask of them.
+    virtual bool UnderWine() const { return false; }
     // Creates the dialog from the template's description, hidden. The dialog records
     //   "command <id> <code>" for WM_COMMAND (EN_UPDATE left out: its timing is the edit's own
     //   business), "close" for WM_CLOSE (then the system's default handling runs),
@@ -51,6 +54,8 @@ public:
 };
 
 std::unique_ptr<Desk> MakeHeadlessDesk();
+// The Windows process runs under Wine (always false natively).
+bool RunningUnderWine();
 std::unique_ptr<Desk> MakeFrameworkDesk();
 
 } // namespace platformtest

@@ -82,6 +82,10 @@ public:
 #endif
     }
 
+#if defined(_WIN32)
+    bool UnderWine() const override { return RunningUnderWine(); }
+#endif
+
     bool Create(const DialogTemplate& tpl) override { return Window.CreateModelessFromDescription(tpl, nullptr); }
     void Destroy() override
     {

@@ -10,6 +10,7 @@
 
 #include "StreamHost.h"
 #include "WavBuilder.h"
+#include "platform/Window.h"
 
 namespace streamtest {
 namespace {
@@ -353,6 +354,9 @@ TEST(Process, ProgressIsPostedOnChangeAtMostEvery200ms)
         host.Process();
         EXPECT_EQ(plug.LastPercent, s.lastPercent) << s.tick;
         EXPECT_EQ(plug.LastPostTick, s.lastPostTick) << s.tick;
+        // What was posted reaches the position bar when the dialog's thread runs its messages.
+        platform::PumpMessages();
+        EXPECT_EQ(plug.Dialog.PositionBar.GetPos(), s.lastPercent) << s.tick;
     }
     // An unchanged percentage is never posted again, however long ago the last post was.
     plug.SeekStreamToPercent(5);

@@ -77,12 +77,19 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
         host.Play(c.path, c.type, c.channels);
         EXPECT_EQ(host.Plug().Streaming, 0);
         EXPECT_EQ(host.Plug().EndOfFile, 0);
-        EXPECT_EQ(host.Plug().ReadBuffer, nullptr);
         EXPECT_EQ(host.Plug().FileBytes, 1);
         EXPECT_EQ(host.Plug().LengthFrames, 0);
-        host.Stop();
+        // Nothing is held by a stream that did not open.
+        EXPECT_EQ(host.Plug().ReadBuffer, nullptr);
+        EXPECT_EQ(host.Plug().StreamBuffer, nullptr);
         EXPECT_FALSE(host.Plug().RawFile.IsOpen());
         EXPECT_FALSE(host.Plug().Wav.File.IsOpen());
+        host.Fill(0x5A);
+        host.Process(); // silence, whatever the pins
+        if (c.channelPins > 0 && c.count > 0) {
+            EXPECT_EQ(host.Bytes(0)[0], 0);
+        }
+        host.Stop();
     }
 }
 
@@ -215,6 +222,7 @@ TEST(SeekToPercent, WithoutAStreamNothingMovesButTheHostHears)
 {
     StreamHost host;
     host.Plug().SeekToPercent(40);
+    EXPECT_EQ(host.Plug().Dialog.PositionBar.GetPos(), 40); // set at once, not posted
     host.Plug().SeekStreamToPercent(40);
     ASSERT_EQ(host.ParamChangedCount, 1);
     EXPECT_EQ(host.ParamChanged[0], 9);

@@ -8,8 +8,10 @@ using namespace platform;
 
 platform::WindowHandle UserActions::Usable(int id) const
 {
+    // The headless system answers a window's own visible style, the real one also asks its
+    // parents: both are asked, so that a hidden dialog takes no action on either backend.
     WindowHandle control = GetDlgItem(Dialog, id);
-    if (!control || !IsWindowEnabled(control) || !IsWindowVisible(control))
+    if (!control || !IsWindowVisible(Dialog) || !IsWindowEnabled(control) || !IsWindowVisible(control))
         return nullptr;
     return control;
 }

@@ -81,10 +81,12 @@ TESSARON_HEADLESS_API void  SetWindowData(Handle window, void* data);
 TESSARON_HEADLESS_API void* GetWindowData(Handle window);
 
 // ---- State ----
+// Disabling, or hiding, the window that has its thread's focus (or holds it in a child) takes
+// the focus away, with WM_KILLFOCUS, when called on the window's own thread.
 TESSARON_HEADLESS_API void EnableWindow(Handle window, bool enable);
 TESSARON_HEADLESS_API bool IsWindowEnabled(Handle window);
 TESSARON_HEADLESS_API void ShowWindow(Handle window, bool show);
-// The window's own visible style (not whether its parents are shown too).
+// As the system answers: the window and every parent that holds it (not an owner) are shown.
 TESSARON_HEADLESS_API bool IsWindowVisible(Handle window);
 TESSARON_HEADLESS_API void SetWindowText(Handle window, const char* text);
 TESSARON_HEADLESS_API int  GetWindowText(Handle window, char* buffer, int size);

@@ -72,10 +72,17 @@ LResult Run(WindowProc proc, Handle window, uint32_t message, WParam w, LParam l
     }
 }
 
-// Under the table's lock: whether `window` and all its parents are enabled.
+// Under the table's lock: the parent that holds a child window; a top-level window's parent
+// is its owner, which its own state does not depend on.
+Window* HoldingParent(WindowTable& table, Window* window)
+{
+    return (window->Style & style::Child) ? table.Find(window->Parent) : nullptr;
+}
+
+// Under the table's lock: whether `window` and the parents that hold it are enabled.
 bool EnabledChain(WindowTable& table, Window* window)
 {
-    for (; window; window = table.Find(window->Parent))
+    for (; window; window = HoldingParent(table, window))
         if (!window->Enabled)
             return false;
     return true;
@@ -356,10 +363,11 @@ void EnableWindow(Handle handle, bool enable)
             return;
         window->Enabled = enable;
         changed = true;
-        if (!enable) {
+        // Only the thread's own focus is at stake, as GetFocus is the calling thread's.
+        if (!enable && window->Owner == std::this_thread::get_id()) {
             auto focus = table.Focus.find(window->Owner);
             if (focus != table.Focus.end() && focus->second) {
-                for (Window* w = table.Find(focus->second); w; w = table.Find(w->Parent))
+                for (Window* w = table.Find(focus->second); w; w = HoldingParent(table, w))
                     if (w->Self == handle) {
                         loseFocus = true;
                         break;
@@ -381,15 +389,41 @@ bool IsWindowEnabled(Handle handle)
     return window && window->Enabled;
 }
 
+// Hiding the window that has the focus gives it to its parent; hiding a window that holds it in
+// a child takes it from the thread (a hidden dialog is no longer active).
 void ShowWindow(Handle handle, bool show)
 {
     WindowTable& table = Table();
-    std::lock_guard<std::mutex> hold(table.Lock);
-    if (Window* window = table.Find(handle))
+    bool moveFocus = false;
+    Handle focusTarget = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(handle);
+        if (!window)
+            return;
         window->Visible = show;
+        if (!show && window->Owner == std::this_thread::get_id()) {
+            auto focus = table.Focus.find(window->Owner);
+            if (focus != table.Focus.end() && focus->second) {
+                if (focus->second == handle) {
+                    moveFocus = true;
+                    focusTarget = window->Parent;
+                } else {
+                    for (Window* w = table.Find(focus->second); w; w = HoldingParent(table, w))
+                        if (w->Self == handle) {
+                            moveFocus = true;
+                            focusTarget = (window->Style & style::Child) ? window->Parent : nullptr;
+                            break;
+                        }
+                }
+            }
+        }
+    }
+    if (moveFocus)
+        SetFocus(focusTarget);
 }
 
-// As the system answers it: the window and every parent have the visible style.
+// As the system answers it: the window and every parent that holds it have the visible style.
 bool IsWindowVisible(Handle handle)
 {
     WindowTable& table = Table();
@@ -397,7 +431,7 @@ bool IsWindowVisible(Handle handle)
     Window* window = table.Find(handle);
     if (!window)
         return false;
-    for (; window; window = table.Find(window->Parent))
+    for (; window; window = HoldingParent(table, window))
         if (!window->Visible)
             return false;
     return true;

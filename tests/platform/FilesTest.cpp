@@ -1,0 +1,224 @@
+// The runtime services under the plug-in: buffered file streams, path splitting, the tick clock
+// and the process's module path.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+#include "platform/Clock.h"
+#include "platform/FileStream.h"
+#include "platform/Path.h"
+#include "platform/ProcessInfo.h"
+
+namespace platformtest {
+namespace {
+
+using platform::FileStream;
+using Origin = platform::FileStream::Origin;
+
+static_assert(std::is_same<decltype(std::declval<FileStream&>().Tell()), int64_t>::value, "positions are 64-bit");
+static_assert(std::is_same<decltype(std::declval<FileStream&>().Length()), int64_t>::value, "lengths are 64-bit");
+
+// A file of the bytes 0, 1, 2, ... in the working directory, removed afterwards.
+class TempFile {
+public:
+    TempFile(const std::string& name, size_t size) : Path("platform_files_" + name + ".bin")
+    {
+        std::FILE* file = std::fopen(Path.c_str(), "wb");
+        for (size_t i = 0; i < size; ++i)
+            std::fputc(int(i & 0xFF), file);
+        std::fclose(file);
+    }
+    ~TempFile() { std::remove(Path.c_str()); }
+    const std::string Path;
+};
+
+TEST(FileStreamTest, ReadsSeeksAndTellsInBytes)
+{
+    TempFile temp("seek", 100);
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(temp.Path.c_str()));
+    char buffer[256];
+    ASSERT_TRUE(stream.SetBuffer(buffer, sizeof buffer));
+
+    struct Case {
+        int64_t Offset;
+        Origin  From;
+        bool    Succeeds;
+        int64_t Position; // afterwards
+    };
+    const Case cases[] = {
+        {10, Origin::Begin, true, 10},
+        {5, Origin::Current, true, 15},
+        {-5, Origin::End, true, 95},
+        {-1, Origin::Begin, false, 95},  // before the start: refused, position kept
+        {-200, Origin::Current, false, 95},
+        {0, Origin::End, true, 100},
+        {0, Origin::Begin, true, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stream.Seek(c.Offset, c.From), c.Succeeds) << c.Offset;
+        EXPECT_EQ(stream.Tell(), c.Position) << c.Offset;
+    }
+
+    uint16_t items[4] = {};
+    ASSERT_TRUE(stream.Seek(4, Origin::Begin));
+    EXPECT_EQ(stream.Read(items, sizeof items[0], 4), 4u);
+    EXPECT_EQ(std::memcmp(items, "\x04\x05\x06\x07\x08\x09\x0a\x0b", 8), 0);
+    EXPECT_EQ(stream.Tell(), 12);
+    EXPECT_EQ(stream.Length(), 100);
+    EXPECT_EQ(stream.Tell(), 12) << "Length keeps the position";
+}
+
+TEST(FileStreamTest, EndOfFileIsARunPastTheEnd)
+{
+    TempFile temp("end", 10);
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(temp.Path.c_str()));
+    char bytes[8];
+    EXPECT_EQ(stream.Read(bytes, 1, 8), 8u);
+    EXPECT_FALSE(stream.AtEnd());
+    EXPECT_EQ(stream.Read(bytes, 1, 2), 2u);
+    EXPECT_FALSE(stream.AtEnd()) << "reading up to the end is not past it";
+    // Whole items only: 4-byte items from the last 2 bytes give none.
+    ASSERT_TRUE(stream.Seek(8, Origin::Begin));
+    EXPECT_EQ(stream.Read(bytes, 4, 1), 0u);
+    EXPECT_TRUE(stream.AtEnd());
+    ASSERT_TRUE(stream.Seek(0, Origin::Begin));
+    EXPECT_FALSE(stream.AtEnd()) << "a seek clears the end-of-file state";
+}
+
+TEST(FileStreamTest, ClosedAndMissingStreamsAnswerSafely)
+{
+    FileStream stream;
+    EXPECT_FALSE(stream.Open("platform_files_no_such_file.bin"));
+    EXPECT_FALSE(stream.Open(nullptr));
+    EXPECT_FALSE(stream.IsOpen());
+    char bytes[4];
+    EXPECT_EQ(stream.Read(bytes, 1, 4), 0u);
+    EXPECT_FALSE(stream.Seek(0, Origin::Begin));
+    EXPECT_EQ(stream.Tell(), -1);
+    EXPECT_EQ(stream.Length(), -1);
+    EXPECT_FALSE(stream.AtEnd());
+    EXPECT_FALSE(stream.SetBuffer(bytes, sizeof bytes));
+
+    TempFile temp("closed", 3);
+    EXPECT_TRUE(platform::CanOpenForReading(temp.Path.c_str()));
+    EXPECT_FALSE(platform::CanOpenForReading("platform_files_no_such_file.bin"));
+    EXPECT_FALSE(platform::CanOpenForReading(nullptr));
+    ASSERT_TRUE(stream.Open(temp.Path.c_str()));
+    stream.Close();
+    EXPECT_EQ(stream.Tell(), -1);
+}
+
+struct SplitCase {
+    const char* Path;
+    const char* Drive;
+    const char* Dir;
+    const char* Name;
+    const char* Ext;
+};
+
+TEST(PathTest, SplitsIntoDriveDirectoryNameAndExtension)
+{
+#if defined(_WIN32)
+    const char* const drive = "C:";
+    const char* const rest = "\\dir\\";
+#else
+    const char* const drive = "";  // no drives here: the colon is part of the directory
+    const char* const rest = "C:\\dir\\";
+#endif
+    const SplitCase cases[] = {
+        {"C:\\dir\\file.wav", drive, rest, "file", ".wav"},
+        {"dir/sub/file.i16", "", "dir/sub/", "file", ".i16"},
+        {"dir\\mixed/file.tar.gz", "", "dir\\mixed/", "file.tar", ".gz"},
+        {"dir.d\\file", "", "dir.d\\", "file", ""},
+        {"file", "", "", "file", ""},
+        {".hidden", "", "", "", ".hidden"},
+        {"dir/", "", "dir/", "", ""},
+        {"", "", "", "", ""},
+    };
+    for (const SplitCase& c : cases) {
+        char d[platform::kPathComponentSize], dir[platform::kPathComponentSize];
+        char name[platform::kPathComponentSize], ext[platform::kPathComponentSize];
+        platform::SplitPath(c.Path, d, dir, name, ext);
+        EXPECT_STREQ(d, c.Drive) << c.Path;
+        EXPECT_STREQ(dir, c.Dir) << c.Path;
+        EXPECT_STREQ(name, c.Name) << c.Path;
+        EXPECT_STREQ(ext, c.Ext) << c.Path;
+    }
+    // Parts not wanted may be null.
+    char name[platform::kPathComponentSize];
+    platform::SplitPath("a/b.c", nullptr, nullptr, name, nullptr);
+    EXPECT_STREQ(name, "b");
+}
+
+TEST(PathTest, LongPartsAreCutToTheirBuffers)
+{
+    const std::string longDir = std::string(400, 'd') + "/";
+    const std::string longName = std::string(300, 'n');
+    const std::string path = longDir + longName + "." + std::string(280, 'e');
+    char dir[platform::kPathComponentSize + 1], name[platform::kPathComponentSize + 1], ext[platform::kPathComponentSize + 1];
+    std::memset(dir, 'X', sizeof dir);
+    std::memset(name, 'X', sizeof name);
+    std::memset(ext, 'X', sizeof ext);
+    platform::SplitPath(path.c_str(), nullptr, dir, name, ext);
+    EXPECT_EQ(std::strlen(dir), platform::kPathComponentSize - 1);
+    EXPECT_EQ(std::strlen(name), platform::kPathComponentSize - 1);
+    EXPECT_EQ(std::strlen(ext), platform::kPathComponentSize - 1);
+    EXPECT_EQ(ext[0], '.');
+    EXPECT_EQ(dir[platform::kPathComponentSize], 'X') << "nothing written past the buffer";
+}
+
+TEST(PathTest, ExtensionIsFromTheLastDotOfTheWholePath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\dir\\file.wav", ".wav"},
+        {"file.tar.gz", ".gz"},
+        {"dir.d\\file", ".d\\file"},
+        {"file", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(platform::PathExtension(c.first), c.second) << c.first;
+    EXPECT_STREQ(platform::PathExtension(nullptr), "");
+}
+
+uint32_t FixedTick()
+{
+    return 4242;
+}
+
+TEST(ClockTest, TestsCanReplaceTheTickAndGiveItBack)
+{
+    platform::SetTickSource(&FixedTick);
+    EXPECT_EQ(platform::TickMs(), 4242u);
+    platform::SetTickSource(nullptr);
+    const uint32_t before = platform::TickMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const uint32_t elapsed = platform::TickMs() - before; // modulo 2^32, as the tick wraps
+    EXPECT_GE(elapsed, 20u);
+    EXPECT_LT(elapsed, 60000u);
+}
+
+TEST(ProcessInfoTest, ModulePathNamesThisProgramAndIsCutToTheBuffer)
+{
+    char path[1024];
+    const size_t length = platform::GetProcessModulePath(path, sizeof path);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(std::strlen(path), length);
+    EXPECT_NE(std::string(path).find("platform_files_test"), std::string::npos) << path;
+
+    char small[8];
+    EXPECT_EQ(platform::GetProcessModulePath(small, sizeof small), sizeof small - 1);
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+    EXPECT_EQ(platform::GetProcessModulePath(small, 0), 0u);
+}
+
+} // namespace
+} // namespace platformtest

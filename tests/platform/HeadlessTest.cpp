@@ -1,0 +1,262 @@
+// What only the headless window system has: its scripted common dialogs with their records, the
+// user's typing and picking, the layout from dialog units, and the safety of its handles and
+// queues. The control behaviours it shares with the real system are held to it by the agreement
+// test.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "TestTemplate.h"
+#include "platform/headless/HeadlessTesting.h"
+
+namespace platformtest {
+namespace {
+
+namespace hl = platform::headless;
+using namespace platform;
+
+// Commands the dialog receives, as "<id> <code>".
+std::vector<std::string>* Commands = nullptr;
+
+LResult RecordingDialogProc(WindowHandle, uint32_t message, WParam w, LParam)
+{
+    if (message == msg::Command && Commands)
+        Commands->push_back(std::to_string(w & 0xFFFF) + " " + std::to_string(w >> 16));
+    return message == msg::InitDialog ? 0 : 1;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Commands = &Seen;
+        hl::ResetCommonDialogs();
+        Before = hl::WindowCount();
+        Host = hl::CreatePlainWindow("host", nullptr);
+        Dialog = hl::CreateDialogWindow(TestDialogTemplate(), Host, &RecordingDialogProc, 0);
+        ASSERT_NE(Dialog, nullptr);
+    }
+    void TearDown() override
+    {
+        hl::DestroyWindow(Host);
+        EXPECT_EQ(hl::WindowCount(), Before) << "a window's destruction takes its children along";
+        hl::ResetCommonDialogs();
+        Commands = nullptr;
+    }
+    WindowHandle Item(int id) const { return hl::GetDlgItem(Dialog, id); }
+
+    size_t Before = 0;
+    WindowHandle Host = nullptr;
+    WindowHandle Dialog = nullptr;
+    std::vector<std::string> Seen;
+};
+
+TEST_F(Headless, ControlsAreBuiltFromTheTemplate)
+{
+    // Dialog units to pixels with fixed base units of 6 x 13.
+    const Rect bar = hl::GetWindowBounds(Item(kProgress));
+    EXPECT_EQ(bar.Left, 4 * 6 / 4);
+    EXPECT_EQ(bar.Top, 70 * 13 / 8);
+    EXPECT_EQ(bar.Right - bar.Left, 200 * 6 / 4);
+    EXPECT_EQ(bar.Bottom - bar.Top, 9 * 13 / 8);
+    // The bar's own edge takes a pixel on each side of its client area.
+    EXPECT_EQ(hl::GetClientRect(Item(kProgress)).Right, 200 * 6 / 4 - 2);
+
+    EXPECT_EQ(hl::GetParent(Item(kEdit)), Dialog);
+    EXPECT_EQ(hl::GetParent(Dialog), Host);
+    EXPECT_EQ(hl::GetDlgCtrlID(Item(kNumberEdit)), kNumberEdit);
+    EXPECT_NE(hl::GetWindowStyle(Item(kNumberEdit)) & style::EsNumber, 0u);
+    EXPECT_FALSE(hl::IsWindowEnabled(Item(kDisabledButton)));
+    hl::ShowWindow(Dialog, true); // its hidden owner has no say
+    EXPECT_FALSE(hl::IsWindowVisible(Item(kHiddenLabel)));
+    EXPECT_TRUE(hl::IsWindowVisible(Item(kLabel)));
+    char text[32];
+    EXPECT_EQ(hl::GetWindowText(Item(kButton), text, sizeof text), 5);
+    EXPECT_STREQ(text, "Press");
+    // A dialog procedure that leaves the focus alone at WM_INITDIALOG gets no focus moved.
+    EXPECT_EQ(hl::GetFocus(), nullptr);
+}
+
+TEST_F(Headless, TheDialogManagerFocusesTheFirstUsableTabStop)
+{
+    WindowHandle other = hl::CreateDialogWindow(TestDialogTemplate(), Host, nullptr, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(hl::GetFocus(), hl::GetDlgItem(other, kSortedCombo));
+    hl::DestroyWindow(other);
+    EXPECT_EQ(hl::GetFocus(), nullptr) << "a destroyed window does not keep the focus";
+}
+
+TEST_F(Headless, TypingIsTheUsersAndPickingNotifies)
+{
+    hl::SetWindowText(Item(kNumberEdit), "");
+    hl::SendMessage(Item(kNumberEdit), msg::EmLimitText, 3);
+    hl::TypeText(Item(kNumberEdit), "1a2\b34");
+    char text[16];
+    hl::GetWindowText(Item(kNumberEdit), text, sizeof text);
+    EXPECT_STREQ(text, "134") << "digits only, backspace, and no more than the limit";
+
+    hl::EnableWindow(Item(kEdit), false);
+    hl::SetWindowText(Item(kEdit), "");
+    hl::TypeText(Item(kEdit), "x");
+    hl::GetWindowText(Item(kEdit), text, sizeof text);
+    EXPECT_STREQ(text, "") << "a disabled field takes no typing";
+
+    hl::SendMessage(Item(kPlainCombo), msg::CbAddString, 0, LParam("one"));
+    hl::SendMessage(Item(kPlainCombo), msg::CbAddString, 0, LParam("two"));
+    Seen.clear();
+    EXPECT_TRUE(hl::UserSelect(Item(kPlainCombo), 1));
+    EXPECT_EQ(hl::SendMessage(Item(kPlainCombo), msg::CbGetCurSel), 1);
+    EXPECT_EQ(Seen, (std::vector<std::string>{std::to_string(kPlainCombo) + " 1"}));
+
+    hl::EnableWindow(Item(kPlainCombo), false);
+    Seen.clear();
+    EXPECT_FALSE(hl::UserSelect(Item(kPlainCombo), 0));
+    EXPECT_EQ(hl::SendMessage(Item(kPlainCombo), msg::CbGetCurSel), 1);
+    EXPECT_TRUE(Seen.empty());
+}
+
+TEST_F(Headless, HandlesOfDestroyedWindowsAreSafe)
+{
+    WindowHandle edit = Item(kEdit);
+    hl::DestroyWindow(Dialog);
+    EXPECT_FALSE(hl::IsWindow(Dialog));
+    EXPECT_FALSE(hl::IsWindow(edit));
+    EXPECT_FALSE(hl::PostMessage(edit, msg::App));
+    EXPECT_EQ(hl::SendMessage(edit, msg::GetTextLength), 0);
+    EXPECT_EQ(hl::GetDlgItem(Dialog, kEdit), nullptr);
+    EXPECT_FALSE(hl::IsWindow(nullptr));
+    EXPECT_FALSE(hl::IsWindow(reinterpret_cast<WindowHandle>(uintptr_t(0x7FFF0))));
+}
+
+TEST_F(Headless, AFullQueueRefusesPosts)
+{
+    size_t accepted = 0;
+    while (hl::PostMessage(Dialog, msg::App, accepted) && accepted <= hl::kPostQueueCapacity)
+        ++accepted;
+    EXPECT_EQ(accepted, hl::kPostQueueCapacity);
+    EXPECT_EQ(hl::PendingMessages(Dialog), hl::kPostQueueCapacity);
+    EXPECT_EQ(hl::PumpMessages(), int(hl::kPostQueueCapacity));
+    EXPECT_TRUE(hl::PostMessage(Dialog, msg::App, 0)) << "room again once pumped";
+    hl::PumpMessages();
+}
+
+TEST_F(Headless, OpenFileDialogRecordsItsRequestAndFollowsTheScript)
+{
+    char file[64] = "typed";
+    const char filter[] = "Wave Files (*.wav)\0*.wav\0\0";
+    OpenFileRequest request;
+    request.Owner = Dialog;
+    request.Filter = filter;
+    request.FilterIndex = 1;
+    request.FileBuffer = file;
+    request.FileBufferSize = 60;
+    request.InitialDir = "C:\\samples";
+    request.Title = "Load File";
+    request.NoChangeDir = true;
+
+    bool ownerEnabledDuringDialog = true;
+    hl::SetOpenFileScript([&](const OpenFileRequest& shown) {
+        ownerEnabledDuringDialog = hl::IsWindowEnabled(shown.Owner);
+        return hl::ChooseFile("C:\\samples\\tone.wav")(shown);
+    });
+    hl::EnableWindow(Host, false);
+    const OpenFileResult result = hl::GetOpenFileName(request);
+    EXPECT_TRUE(result.Confirmed);
+    EXPECT_STREQ(file, "C:\\samples\\tone.wav");
+    EXPECT_EQ(result.ExtensionOffset, 16);
+    EXPECT_FALSE(ownerEnabledDuringDialog) << "a modal dialog disables its owner while it runs";
+    EXPECT_TRUE(hl::IsWindowEnabled(Dialog));
+
+    const auto shown = hl::OpenFileDialogsShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Owner, Dialog);
+    EXPECT_EQ(shown[0].Filter, std::string(filter, sizeof filter - 1)) << "with its NULs, through the final empty string";
+    EXPECT_EQ(shown[0].FilterIndex, 1);
+    EXPECT_EQ(shown[0].FileBufferSize, 60u);
+    EXPECT_EQ(shown[0].InitialFile, "typed");
+    EXPECT_EQ(shown[0].InitialDir, "C:\\samples");
+    EXPECT_EQ(shown[0].Title, "Load File");
+    EXPECT_TRUE(shown[0].NoChangeDir);
+    EXPECT_TRUE(shown[0].OwnerEnabled);
+    EXPECT_TRUE(shown[0].OwnerHasParent);
+    EXPECT_FALSE(shown[0].OwnerParentEnabled);
+
+    // Without a script the dialog is cancelled; it is still recorded.
+    hl::ResetCommonDialogs();
+    EXPECT_FALSE(hl::GetOpenFileName(request).Confirmed);
+    EXPECT_EQ(hl::OpenFileDialogsShown().size(), 1u);
+}
+
+TEST(HeadlessScripts, ChoosingAFileReportsTheExtensionAsTheSystemDoes)
+{
+    struct Case {
+        const char* Path;
+        size_t      BufferSize;
+        bool        Confirmed;
+        uint16_t    ExtensionOffset;
+    };
+    const Case cases[] = {
+        {"C:\\dir\\file.i16", 64, true, 12},
+        {"C:\\dir.d\\file", 64, true, 0},   // a dot in the directory is no extension
+        {"C:\\dir\\file.", 64, true, 0},    // nor is a trailing dot
+        {"/samples/a.b.f64", 64, true, 13},
+        {"C:\\dir\\file.wav", 15, false, 0}, // one short for the NUL: the dialog fails
+        {"C:\\dir\\file.wav", 16, true, 12},
+    };
+    for (const Case& c : cases) {
+        char buffer[64] = {};
+        OpenFileRequest request;
+        request.FileBuffer = buffer;
+        request.FileBufferSize = c.BufferSize;
+        const OpenFileResult result = hl::ChooseFile(c.Path)(request);
+        EXPECT_EQ(result.Confirmed, c.Confirmed) << c.Path << " in " << c.BufferSize;
+        EXPECT_EQ(result.ExtensionOffset, c.ExtensionOffset) << c.Path;
+        if (c.Confirmed) {
+            EXPECT_STREQ(buffer, c.Path);
+        }
+    }
+}
+
+TEST(HeadlessScripts, MessageBoxesAreRecordedAndAnswered)
+{
+    hl::ResetCommonDialogs();
+    hl::MessageBox(nullptr, "Max. channels number : 8", nullptr);
+    hl::MessageBox(nullptr, "text", "caption");
+    const auto boxes = hl::MessageBoxesShown();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text, "Max. channels number : 8");
+    EXPECT_FALSE(boxes[0].HasCaption);
+    EXPECT_EQ(boxes[1].Caption, "caption");
+    hl::ResetCommonDialogs();
+}
+
+TEST(HeadlessScripts, FileTitleIsTheNameAfterTheLastSeparator)
+{
+    struct Case {
+        const char* Path;
+        size_t      Size;
+        int         Result;
+        const char* Title;
+    };
+    const Case cases[] = {
+        {"C:\\dir\\file.wav", 512, 0, "file.wav"},
+        {"dir/sub/file.i16", 512, 0, "file.i16"},
+        {"C:file.f32", 512, 0, "file.f32"},
+        {"file", 512, 0, "file"},
+        {"C:\\dir\\", 512, -1, nullptr},
+        {"", 512, -1, nullptr},
+        {"C:\\dir\\*.wav", 512, -1, nullptr},
+        {"C:\\dir\\file.wav", 8, 9, nullptr}, // too small: the size it needs
+    };
+    for (const Case& c : cases) {
+        char buffer[512] = "unchanged";
+        EXPECT_EQ(hl::GetFileTitle(c.Path, buffer, c.Size), c.Result) << c.Path;
+        EXPECT_STREQ(buffer, c.Title ? c.Title : "unchanged") << c.Path;
+    }
+}
+
+} // namespace
+} // namespace platformtest
