@@ -91,7 +91,8 @@ protected:
 
 // A modeless dialog created from a template of the current module (see ModuleStateGuard).
 // The framework's default handling: WM_COMMAND with IDOK/IDCANCEL runs OnOK/OnCancel, any other
-// command goes to OnCommand, WM_CLOSE runs OnClose, which issues the cancel command.
+// command goes to OnCommand, WM_CLOSE runs OnClose, whose default posts the cancel command;
+// everything else gets the system's default for dialogs.
 class Dialog : public Wnd {
 public:
     ~Dialog() override;
@@ -102,6 +103,7 @@ public:
     // The same, built from the description alone rather than from the module's resource of the
     // template's id (Windows builds an in-memory template; the headless system always does this).
     bool CreateModelessFromDescription(const DialogTemplate& tpl, WindowHandle parent);
+    // Destroys the window and its controls (owner thread); their handles are no windows after.
     void Destroy();
 
     // Ends a modeless dialog: hides it.

@@ -47,7 +47,7 @@ inline Narrow FloatToInt(double v)
     const Bits low = Bits(uint32_t(truncated));
     const Bits limit = above ? Bits(uint32_t(IntLimits<Narrow>::Max)) : Bits(uint32_t(IntLimits<Narrow>::Min));
     const Bits nan = 0;
-    Bits result = inRange ? low : (v == v ? limit : nan);
+    const Bits result = inRange ? low : (v == v ? limit : nan);
     Narrow out;
     std::memcpy(&out, &result, sizeof out);
     return out;

@@ -24,6 +24,7 @@ public:
     std::vector<std::string> Calls;
     bool ControlsFoundAtExchange = false;
     bool ThrowOnProbe = false;
+    bool KeepOpen = false; // OK and cancel only recorded, not the framework's default
 
     LResult WindowProc(uint32_t message, WParam w, LParam l) override
     {
@@ -50,12 +51,14 @@ protected:
     void OnOK() override
     {
         Calls.push_back("ok");
-        Dialog::OnOK();
+        if (!KeepOpen)
+            Dialog::OnOK();
     }
     void OnCancel() override
     {
         Calls.push_back("cancel");
-        Dialog::OnCancel();
+        if (!KeepOpen)
+            Dialog::OnCancel();
     }
     void OnClose() override
     {
@@ -122,9 +125,8 @@ TEST_F(FrameworkTest, CommandsAndTheCloseBoxReachTheirHandlers)
         // The system's default for the close box posts the cancel command.
         {msg::Close, 0, {"close", "cancel"}},
     };
+    Window.KeepOpen = true;
     for (const Case& c : cases) {
-        ShowWindow(Window.Handle(), true);
-        SetFocus(Window.DlgItem(kButton)); // a push button says nothing when it loses the focus
         Window.Calls.clear();
         SendMessage(Window.Handle(), c.Message, c.W, 0);
         PumpAll();

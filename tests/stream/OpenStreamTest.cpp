@@ -91,6 +91,8 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
         }
         host.Stop();
     }
+    std::filesystem::remove(dir + "big.wav");
+    std::filesystem::remove(dir + "big.i08");
 }
 
 TEST(OpenStream, ShapesOfOpenStreams)
@@ -118,6 +120,8 @@ TEST(OpenStream, ShapesOfOpenStreams)
         {FixturePath("wav_6ch_1000.wav"), Wave16, 1, 512, 6, 2, 80, 1000, 12080},
         {dir + "many.wav", Wave16, 1, 4, 65535, 2, 44, 0, 60},
         {dir + "almost.i08", Integer8, 1, 4096, 1, 1, 0, INT32_MAX, INT32_MAX},
+        // The project's own sample: three seconds of stereo at 22050 Hz.
+        {SamplePath("chord-clicks.wav"), Wave16, 1, 512, 2, 2, 44, 66150, 264644},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -145,6 +149,7 @@ TEST(OpenStream, ShapesOfOpenStreams)
         EXPECT_EQ(plug.ReadBuffer, nullptr);
         EXPECT_EQ(plug.StreamBuffer, nullptr);
     }
+    std::filesystem::remove(dir + "almost.i08");
 }
 
 TEST(OpenStream, StartingTwiceReopensFromTheStart)

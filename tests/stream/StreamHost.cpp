@@ -213,4 +213,9 @@ std::string FixturePath(const std::string& name)
     return std::string(TESSARON_STREAM_FIXTURES) + "/" + name;
 }
 
+std::string SamplePath(const std::string& name)
+{
+    return std::string(TESSARON_SAMPLES) + "/" + name;
+}
+
 } // namespace streamtest

@@ -101,6 +101,8 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string ScratchDir();
 // Where the build put the sox-written fixtures.
 std::string FixturePath(const std::string& name);
+// The project's own samples (samples/).
+std::string SamplePath(const std::string& name);
 
 // The ticks the progress rate limit sees; tests advance it by hand.
 extern uint32_t FakeTicks;
