@@ -45,10 +45,6 @@ char* AllocateStreamBuffer(PlugIn& self, const uint8_t* blockBuffer, int32_t dat
     return self.StreamBuffer + StdioBufferShift(self.StreamBuffer, blockBuffer, dataOffset);
 }
 
-} // namespace
-
-namespace {
-
 // The steps of OpenStream after its reset; false at the first check that fails.
 bool OpenChecked(PlugIn& self)
 {
