@@ -1,7 +1,6 @@
 // The module's three exports and its application object.
 
 #include <cstring>
-#include <new>
 
 #include "host/PlugIn.h"
 #include "platform/App.h"
@@ -29,7 +28,13 @@ extern "C" {
 TESSARON_EXPORT KaEffect* TESSARON_STDCALL LoadEffect(HostCallback host, uint32_t loadArg2, uint32_t loadArg3)
 {
     platform::ModuleStateGuard guard;
-    return new (std::nothrow) PlugIn(host, loadArg2, loadArg3);
+    // The object and its dialog's windows may fail to be had: the host then gets a null pointer,
+    // never an exception.
+    try {
+        return new PlugIn(host, loadArg2, loadArg3);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Any thread; needs no effect object.

@@ -4,7 +4,7 @@
 
 #include "platform/App.h"
 
-PlugIn::PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3) noexcept
+PlugIn::PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3)
 {
     // The base part first; the dialog and the WAV reader are constructed (closed) as members,
     // and every other member has taken its value from its initialiser by now.

@@ -22,8 +22,9 @@ constexpr double kLevelRef32 = 186.63859679394898; // 20 log10(2147483520), the 
 
 class PlugIn : public KaEffect {
 public:
-    // Host thread (LoadEffect). Creates the dialog window hidden; never throws.
-    PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3) noexcept;
+    // Host thread (LoadEffect). Creates the dialog window hidden. Throws only when memory cannot be
+    // had; LoadEffect turns that into a null pointer.
+    PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3);
     // Host thread (UnLoadEffect). Closes a stream the host left open, then destroys the dialog.
     ~PlugIn();
     PlugIn(const PlugIn&) = delete;

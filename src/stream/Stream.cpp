@@ -5,6 +5,7 @@
 #include "host/PlugIn.h"
 #include "platform/Path.h"
 #include "stream/Checked.h"
+#include "stream/RawCursor.h"
 
 namespace {
 
@@ -32,17 +33,19 @@ size_t StdioBufferShift(const void* stdioAllocation, const void* blockBuffer, in
     return size_t((apart - kPage / 2) % kPage);
 }
 
-// Opening only: the stdio buffer of the stream, placed well apart from the block buffer. Null
-// when it cannot be had.
+// Opening only: the stream's own allocation, its bookkeeping and then the stdio buffer, placed
+// well apart from the block buffer. Null when it cannot be had.
 char* AllocateStreamBuffer(PlugIn& self, const uint8_t* blockBuffer, int32_t dataOffset)
 {
-    self.StreamBufferBytes = kStreamBufferBytes + kPage;
+    self.StreamBufferBytes = kStreamBookkeepingBytes + kPage + kStreamBufferBytes;
     self.StreamBuffer = new (std::nothrow) char[self.StreamBufferBytes];
     if (!self.StreamBuffer) {
         self.StreamBufferBytes = 0;
         return nullptr;
     }
-    return self.StreamBuffer + StdioBufferShift(self.StreamBuffer, blockBuffer, dataOffset);
+    StartBookkeeping(self.StreamBuffer);
+    char* const area = self.StreamBuffer + kStreamBookkeepingBytes;
+    return area + StdioBufferShift(area, blockBuffer, dataOffset);
 }
 
 // The steps of OpenStream after its reset; false at the first check that fails.
@@ -158,10 +161,14 @@ void PlugIn::SeekStreamToPercent(int32_t percent)
     // |percent| / 100 times a 32-bit length, times a frame no larger than the file allows:
     // every product below stays far inside 64 bits.
     const int64_t frame = int64_t(double(percent) / 100.0 * double(LengthFrames));
+    // Before the first frame is never a place to play from: in a WAV file it would land in the
+    // header and play it as samples, off the frame grid.
+    if (frame < 0)
+        return;
     if (IsRawFileType(Type)) {
         const int64_t offset = frame * int64_t(NumChannel) * int64_t(RawSampleBytes(Type));
         if (RawFile.IsOpen() && offset >= 0)
-            RawFile.Seek(offset, Origin::Begin);
+            RawSeek(*this, offset);
     } else if (Type == Wave16) {
         const int64_t offset = int64_t(WavFormat.DataOffset) + frame * int64_t(WavFormat.Channels) * 2;
         if (Wav.File.IsOpen())
@@ -233,7 +240,7 @@ void PlugIn::SetBlockPosition(int32_t index)
             int64_t target = 0;
             if (RawFile.IsOpen() && unit > 0 && CheckedMul(unit, int64_t(index), target)
                 && target <= int64_t(FileBytes))
-                RawFile.Seek(target, Origin::Begin);
+                RawSeek(*this, target);
         }
     }
     Unlock();

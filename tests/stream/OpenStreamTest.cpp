@@ -182,6 +182,7 @@ TEST(SeekToPercent, PositionsByPercentOfTheLength)
         {raw, Integer16, 2, 33, 1320},   {FixturePath("wav_6ch_1000.wav"), Wave16, 6, 10, 80 + 1200},
         {FixturePath("raw_stereo_1000.f64"), Float64, 2, 25, 4000},
         {raw, Integer16, 2, -5, -1},     {wav, Wave16, 2, INT32_MIN, -1}, // before the start
+        {wav, Wave16, 2, -1, -1}, // 10 frames before the data would still lie inside the header
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " to " + std::to_string(c.percent));
