@@ -12,6 +12,16 @@ namespace platform {
 namespace {
 std::atomic<App*> TheApp{nullptr};
 std::atomic<bool> Initialised{false};
+
+// The framework's state of the calling thread: the module it works for, while a guard holds it.
+thread_local void* CurrentModule = nullptr;
+// This module's own handle, as its entry point recorded it; null until then (and in an executable).
+void* RecordedModule = nullptr;
+
+void* OwnModule()
+{
+    return RecordedModule ? RecordedModule : appstate::FallbackModule();
+}
 } // namespace
 
 namespace appstate {
@@ -49,6 +59,27 @@ bool App::InitInstance()
 App* App::Current()
 {
     return TheApp.load();
+}
+
+ModuleStateGuard::ModuleStateGuard() : Previous(CurrentModule)
+{
+    appstate::InitialiseOnce();
+    CurrentModule = OwnModule();
+}
+
+ModuleStateGuard::~ModuleStateGuard()
+{
+    CurrentModule = Previous;
+}
+
+void* CurrentModuleHandle()
+{
+    return CurrentModule ? CurrentModule : OwnModule();
+}
+
+void SetModuleHandle(void* module)
+{
+    RecordedModule = module;
 }
 
 } // namespace platform

@@ -15,4 +15,8 @@ void Unregister(App* app);
 // Runs the current application object's InitInstance once per process (the first caller wins).
 void InitialiseOnce();
 
+// The backend's module handle when no entry point recorded one: code linked into an executable
+// finds its resources in the executable.
+void* FallbackModule();
+
 } // namespace platform::appstate

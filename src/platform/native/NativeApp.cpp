@@ -6,43 +6,18 @@
 
 namespace platform {
 
-namespace {
-// The framework's state of the calling thread: the module it works for, while a guard holds it.
-thread_local void* CurrentModule = nullptr;
-// This module's own handle: what SetModuleHandle recorded, else any stable address of it.
-void* RecordedModule = nullptr;
-char  ModuleMarker;
-
-void* OwnModule()
+namespace appstate {
+// A shared object has no resources of its own: any stable address of this module stands for it.
+void* FallbackModule()
 {
-    return RecordedModule ? RecordedModule : &ModuleMarker;
+    static char marker;
+    return &marker;
 }
-} // namespace
+} // namespace appstate
 
 App::App()
 {
     appstate::Register(this);
-}
-
-ModuleStateGuard::ModuleStateGuard() : Previous(CurrentModule)
-{
-    appstate::InitialiseOnce();
-    CurrentModule = OwnModule();
-}
-
-ModuleStateGuard::~ModuleStateGuard()
-{
-    CurrentModule = Previous;
-}
-
-void* CurrentModuleHandle()
-{
-    return CurrentModule ? CurrentModule : OwnModule();
-}
-
-void SetModuleHandle(void* module)
-{
-    RecordedModule = module;
 }
 
 } // namespace platform

@@ -8,43 +8,16 @@
 
 namespace platform {
 
-namespace {
-// The module the framework works for on the calling thread, while a guard holds it.
-thread_local void* CurrentModule = nullptr;
-// The DLL's instance, recorded by its entry point; null in an executable.
-void* RecordedModule = nullptr;
-
-// Code linked into an executable finds its resources in the executable.
-void* OwnModule()
+namespace appstate {
+void* FallbackModule()
 {
-    return RecordedModule ? RecordedModule : static_cast<void*>(::GetModuleHandleA(nullptr));
+    return static_cast<void*>(::GetModuleHandleA(nullptr));
 }
-} // namespace
+} // namespace appstate
 
 App::App()
 {
     appstate::Register(this);
-}
-
-ModuleStateGuard::ModuleStateGuard() : Previous(CurrentModule)
-{
-    appstate::InitialiseOnce();
-    CurrentModule = OwnModule();
-}
-
-ModuleStateGuard::~ModuleStateGuard()
-{
-    CurrentModule = Previous;
-}
-
-void* CurrentModuleHandle()
-{
-    return CurrentModule ? CurrentModule : OwnModule();
-}
-
-void SetModuleHandle(void* module)
-{
-    RecordedModule = module;
 }
 
 } // namespace platform
