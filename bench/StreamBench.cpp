@@ -2,10 +2,16 @@
 // libsndfile decoding the same blocks of the same file into per-channel buffers of the same
 // type, and against the bound of reading each block's bytes through the same stdio buffer and
 // copying the pins' bytes. Then the metering step on eight Play Buffer pins, against a plain
-// loop. Every method's output is checked once against the others before it is timed.
+// loop. Every method's output is checked once against the others before it is timed, and the
+// run ends with the ratios the targets are stated in (Summary.cpp).
+//
+// libsndfile is there natively only (TESSARON_BENCH_SNDFILE); the win32 build runs the rest.
 
+#if TESSARON_BENCH_SNDFILE
 #include <sndfile.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +24,9 @@
 
 #include "BenchFiles.h"
 #include "ReferenceHost.h"
+#include "Summary.h"
 #include "host/PlugIn.h"
+#include "stream/StreamBuffer.h"
 #include "support/InProcessModule.h"
 
 namespace bench {
@@ -38,10 +46,16 @@ const Case kCases[] = {
     {"wav16x2_i16", "wav16x2", PIN_VECTOR | PIN_INT16, 2},
 };
 const int kBlocks[] = {64, 512, 4096};
-constexpr size_t kStreamBufferBytes = 64 * 1024; // the stream's own stdio buffer size
+// One frame per block: what Process costs whatever the block length (host calls, the tick, the
+// progress test).
+constexpr int kFrameBlock = 1;
 
-// Blocks per timed run: two passes through the file, whatever the block length.
-int BlocksPerRun(int block) { return std::max(32, 2 * kBenchFrames / block); }
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// Blocks per timed run: two passes through the file, whatever the block length (at most a
+// quarter million blocks, so that a run of 1-frame blocks stays short).
+int BlocksPerRun(int block) { return std::min(1 << 18, std::max(32, 2 * kBenchFrames / block)); }
 
 // ---- The three methods, each delivering one block into per-channel buffers ----
 
@@ -85,6 +99,7 @@ struct Outputs {
     std::vector<uint8_t*> Pins;
 };
 
+#if TESSARON_BENCH_SNDFILE
 class SndfileReader {
 public:
     SndfileReader(const BenchFile& file, const Case& c, int block)
@@ -152,6 +167,8 @@ private:
     Outputs Out;
     uint8_t* Interleaved = nullptr;
 };
+
+#endif
 
 // What no reader can beat: the block's bytes through the same stdio buffer, the pins' bytes copied.
 class BoundReader {
@@ -251,20 +268,27 @@ std::vector<double> PinValues(refhost::Instance& host, int k, int width)
     return values;
 }
 
-// The first two blocks of all three methods, element by element: the plug-in's pins, libsndfile's
+// The first two blocks of every method, element by element: the plug-in's pins, libsndfile's
 // buffers and the bytes the bound read, decoded here.
 bool OutputsAgree(const BenchFile& file, const Case& c, int block, std::string& problem)
 {
     HostedStream hosted(file, c, block);
+#if TESSARON_BENCH_SNDFILE
     SndfileReader sndfile(file, c, block);
+    const bool sndfileOk = sndfile.Ok();
+#else
+    const bool sndfileOk = true;
+#endif
     BoundReader bound(file, c, block);
-    if (!hosted.Ok() || !sndfile.Ok() || !bound.Ok()) {
+    if (!hosted.Ok() || !sndfileOk || !bound.Ok()) {
         problem = "a method could not open " + file.Path;
         return false;
     }
     for (int b = 0; b < 2; ++b) {
         hosted.Host->ProcessBlocks(1);
+#if TESSARON_BENCH_SNDFILE
         sndfile.ReadBlock();
+#endif
         bound.ReadBlock();
         const uint8_t* raw = bound.BlockBytesRead();
         for (int k = 0; k < file.Channels; ++k) {
@@ -281,7 +305,11 @@ bool OutputsAgree(const BenchFile& file, const Case& c, int block, std::string& 
                     std::memcpy(&s, &raw[at], 2);
                     inFile = s;
                 }
+#if TESSARON_BENCH_SNDFILE
                 const double library = sndfile.Result().Value(k, j);
+#else
+                const double library = inFile;
+#endif
                 if (plugIn[size_t(j)] != library || library != inFile) {
                     problem = "block " + std::to_string(b) + " pin " + std::to_string(k) + " element " +
                               std::to_string(j) + ": plug-in " + std::to_string(plugIn[size_t(j)]) + ", libsndfile " +
@@ -294,7 +322,52 @@ bool OutputsAgree(const BenchFile& file, const Case& c, int block, std::string& 
     return true;
 }
 
-void ProcessBench(benchmark::State& state, Case c, int block)
+// Frames per second of one timed benchmark run, for the summary.
+void Record(benchmark::State& state, const std::string& name, double seconds, int64_t frames)
+{
+    state.SetItemsProcessed(frames);
+    if (seconds > 0)
+        RecordRate(name, state.iterations(), double(frames) / seconds);
+}
+
+// The host's own loop around a block: the same run with the control byte clear, so that every
+// Process returns at its first test. Subtracted from a 1-frame run it leaves Process's own cost.
+// Runs `blocks` blocks per iteration through the reference host and times them from the end of the
+// first block to the end of the last, on the processing thread: the host's loop and the plug-in's
+// blocks, without starting and joining the thread. Returns the seconds of all iterations.
+double TimeHostedBlocks(benchmark::State& state, HostedStream& hosted, int blocks, refhost::ProcessOptions options)
+{
+    Clock::time_point first, last;
+    options.AfterBlock = [&](int n) {
+        if (n == 1) first = Clock::now();
+        if (n == blocks) last = Clock::now();
+        return true;
+    };
+    double total = 0.0;
+    for (auto _ : state) {
+        hosted.Host->ProcessBlocks(blocks, options);
+        state.SetIterationTime(Seconds(first, last));
+        total += Seconds(first, last);
+    }
+    return total;
+}
+
+void HostLoopBench(benchmark::State& state, Case c, int block, std::string name)
+{
+    const BenchFile& file = FileFor(c.File);
+    HostedStream hosted(file, c, block);
+    if (!hosted.Ok()) {
+        state.SkipWithError(("cannot open " + file.Path).c_str());
+        return;
+    }
+    const int blocks = BlocksPerRun(block);
+    refhost::ProcessOptions options;
+    options.Control = uint8_t(0);
+    const double total = TimeHostedBlocks(state, hosted, blocks, options);
+    Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
+}
+
+void ProcessBench(benchmark::State& state, Case c, int block, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
     std::string problem;
@@ -304,27 +377,14 @@ void ProcessBench(benchmark::State& state, Case c, int block)
     }
     HostedStream hosted(file, c, block);
     const int blocks = BlocksPerRun(block);
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point first, last;
-    refhost::ProcessOptions options;
-    // Timed from the end of the first block to the end of the last, on the processing thread:
-    // the host's loop and the plug-in's blocks, without starting and joining the thread.
-    options.AfterBlock = [&](int n) {
-        if (n == 1) first = Clock::now();
-        if (n == blocks) last = Clock::now();
-        return true;
-    };
-    for (auto _ : state) {
-        hosted.Host->ProcessBlocks(blocks, options);
-        state.SetIterationTime(std::chrono::duration<double>(last - first).count());
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t(blocks - 1) * block);
+    const double total = TimeHostedBlocks(state, hosted, blocks, refhost::ProcessOptions{});
+    Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
     if (!hosted.Host->Violations().empty())
         state.SkipWithError(hosted.Host->Violations().front().c_str());
 }
 
 template <typename Reader>
-void ReaderBench(benchmark::State& state, Case c, int block)
+void ReaderBench(benchmark::State& state, Case c, int block, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
     std::string problem;
@@ -334,13 +394,18 @@ void ReaderBench(benchmark::State& state, Case c, int block)
     }
     Reader reader(file, c, block);
     const int blocks = BlocksPerRun(block);
+    double total = 0.0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         for (int b = 0; b < blocks; ++b) {
             reader.ReadBlock();
             benchmark::ClobberMemory();
         }
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(blocks) * block);
+    Record(state, name, total, state.iterations() * int64_t(blocks) * block);
 }
 
 // ---- Metering ----
@@ -366,8 +431,54 @@ struct MeterPins {
     std::vector<PinFormat*> Outputs;
 };
 
-void MeterBench(benchmark::State& state, int block)
+// The metering step written plainly, one running sum per pin.
+void PlainMeter(MeterPins& pins, int block, double gain, double levelRef, double* levels)
 {
+    for (int k = 0; k < 8; ++k) {
+        double* buffer = static_cast<double*>(pins.Outputs[size_t(k)]->Buffer);
+        double sum = 0.0;
+        for (int j = 0; j < block; ++j) {
+            const double v = gain * buffer[j];
+            buffer[j] = v;
+            sum += v * v;
+        }
+        levels[k] = 20.0 * std::log10(std::sqrt(sum / block)) - levelRef;
+    }
+}
+
+// Steps per timed batch: a batch is long enough for the clock not to count.
+int MeterSteps(int block) { return std::max(8, 32768 / block); }
+
+// The levels of the plug-in's step and of the plain loop, on the benchmark's blocks.
+bool MeterAgrees(int block, double& worst)
+{
+    auto module = InProcessModule();
+    refhost::Settings settings;
+    settings.BlockLength = block;
+    auto host = refhost::Instance::Create(*module, settings);
+    PlugIn& plug = AsPlugIn(*host);
+    MeterPins ours(block), plain(block);
+    double levels[8] = {};
+    plug.SetMeterOn(1);
+    plug.SetGain(1.0);
+    plug.MeterBlock(ours.Outputs.data(), 8, block);
+    PlainMeter(plain, block, 1.0, kLevelRef16, levels);
+    worst = 0.0;
+    for (int k = 0; k < 8; ++k)
+        worst = std::max(worst, std::fabs(plug.Levels[k] - levels[k]));
+    host->Unload();
+    return worst <= 1e-9;
+}
+
+void MeterBench(benchmark::State& state, int block, std::string name)
+{
+    double worst = 0.0;
+    const bool agrees = MeterAgrees(block, worst);
+    RecordMeterAgreement(block, worst);
+    if (!agrees) {
+        state.SkipWithError(("levels differ from the plain loop by " + std::to_string(worst) + " dB").c_str());
+        return;
+    }
     auto module = InProcessModule();
     refhost::Settings settings;
     settings.BlockLength = block;
@@ -376,36 +487,47 @@ void MeterBench(benchmark::State& state, int block)
     MeterPins pins(block);
     plug.SetMeterOn(1);
     plug.SetGain(1.0); // the samples stay what they are from block to block
+    const int steps = MeterSteps(block);
+    double total = 0.0;
     for (auto _ : state) {
-        plug.MeterBlock(pins.Outputs.data(), 8, block);
-        benchmark::ClobberMemory();
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < steps; ++i) {
+            plug.MeterBlock(pins.Outputs.data(), 8, block);
+            benchmark::ClobberMemory();
+        }
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
-    state.SetItemsProcessed(state.iterations() * block);
+    Record(state, name, total, state.iterations() * int64_t(steps) * block);
     benchmark::DoNotOptimize(plug.Levels[7]);
     host->Unload();
 }
 
-// The metering step written plainly, one running sum per pin.
-void MeterPlainBench(benchmark::State& state, int block)
+void MeterPlainBench(benchmark::State& state, int block, std::string name)
 {
     MeterPins pins(block);
     double levels[8] = {};
-    const double gain = 1.0, levelRef = kLevelRef16;
+    const int steps = MeterSteps(block);
+    double total = 0.0;
     for (auto _ : state) {
-        for (int k = 0; k < 8; ++k) {
-            double* buffer = static_cast<double*>(pins.Outputs[size_t(k)]->Buffer);
-            double sum = 0.0;
-            for (int j = 0; j < block; ++j) {
-                const double v = gain * buffer[j];
-                buffer[j] = v;
-                sum += v * v;
-            }
-            levels[k] = 20.0 * std::log10(std::sqrt(sum / block)) - levelRef;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < steps; ++i) {
+            PlainMeter(pins, block, 1.0, kLevelRef16, levels);
+            benchmark::ClobberMemory();
         }
-        benchmark::ClobberMemory();
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
-    state.SetItemsProcessed(state.iterations() * block);
+    Record(state, name, total, state.iterations() * int64_t(steps) * block);
     benchmark::DoNotOptimize(levels[7]);
+}
+
+template <class F, class... Args>
+void Add(const std::string& name, F fn, Args... args)
+{
+    benchmark::RegisterBenchmark(name.c_str(), fn, args..., name)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 void Register()
@@ -413,30 +535,64 @@ void Register()
     for (const Case& c : kCases) {
         for (int block : kBlocks) {
             const std::string suffix = std::string(c.Name) + "/" + std::to_string(block);
-            benchmark::RegisterBenchmark(("Process/" + suffix).c_str(), ProcessBench, c, block)
-                ->UseManualTime()->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("LibSndfile/" + suffix).c_str(), ReaderBench<SndfileReader>, c, block)
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("Bound/" + suffix).c_str(), ReaderBench<BoundReader>, c, block)
-                ->Unit(benchmark::kMicrosecond);
+            Add("Process/" + suffix, ProcessBench, c, block);
+#if TESSARON_BENCH_SNDFILE
+            Add("LibSndfile/" + suffix, ReaderBench<SndfileReader>, c, block);
+#endif
+            Add("Bound/" + suffix, ReaderBench<BoundReader>, c, block);
         }
+        Add("Process/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), ProcessBench, c, kFrameBlock);
+        Add("HostLoop/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), HostLoopBench, c, kFrameBlock);
     }
     for (int block : kBlocks) {
-        benchmark::RegisterBenchmark(("Meter/8ch/" + std::to_string(block)).c_str(), MeterBench, block);
-        benchmark::RegisterBenchmark(("MeterPlain/8ch/" + std::to_string(block)).c_str(), MeterPlainBench, block);
+        Add("Meter/8ch/" + std::to_string(block), MeterBench, block);
+        Add("MeterPlain/8ch/" + std::to_string(block), MeterPlainBench, block);
     }
 }
 
 } // namespace
+
+// For the summary: the case names and block lengths the benchmarks above use.
+std::vector<std::string> CaseNames()
+{
+    std::vector<std::string> names;
+    for (const Case& c : kCases)
+        names.push_back(c.Name);
+    return names;
+}
+std::vector<int> BlockLengths() { return std::vector<int>(std::begin(kBlocks), std::end(kBlocks)); }
+int FrameBlock() { return kFrameBlock; }
+bool HaveLibSndfile() { return TESSARON_BENCH_SNDFILE != 0; }
+
 } // namespace bench
 
+// Besides the benchmark library's own flags:
+//   --tessaron_rates_out=FILE    write this run's frames per second, one "name rate" a line
+//   --tessaron_compare=FILE      print this run against such a file (the win32 build against
+//                                the native one)
 int main(int argc, char** argv)
 {
+    std::string ratesOut, compareWith;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--tessaron_rates_out=", 0) == 0)
+            ratesOut = arg.substr(21);
+        else if (arg.rfind("--tessaron_compare=", 0) == 0)
+            compareWith = arg.substr(19);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     bench::Register();
+    bench::MeasureMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::PrintSummary(compareWith);
+    if (!ratesOut.empty())
+        bench::WriteRates(ratesOut);
     return 0;
 }

@@ -121,7 +121,86 @@ void ConvertChannels(const uint8_t* block, PinFormat* const* pins, int32_t chann
     }
 }
 
+// Two channels, the common case: one pass over the block fills both pins, so the block is read
+// once. A pin without a buffer leaves the pass per pin to do the work.
+template <typename Conv>
+void ConvertTwoChannels(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
+{
+    using S = typename Conv::Source;
+    using D = typename Conv::Dest;
+    if (!pins[0] || !pins[0]->Buffer || !pins[1] || !pins[1]->Buffer) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    D* __restrict left = static_cast<D*>(pins[0]->Buffer);
+    D* __restrict right = static_cast<D*>(pins[1]->Buffer);
+    const uint8_t* __restrict in = block;
+    for (int32_t j = 0; j < frames; ++j) {
+        left[j] = Conv::Apply(Load<S>(in + size_t(j) * 2 * sizeof(S)));
+        right[j] = Conv::Apply(Load<S>(in + (size_t(j) * 2 + 1) * sizeof(S)));
+    }
+}
+
 #if defined(__SSE2__)
+// Two 16-bit channels: four frames are one vector; each channel's samples are sign-extended in
+// place (the left one by a shift up and back) and then widened or packed. `Shift` scales the
+// samples by 2^Shift before they become doubles, which is exact for 16-bit samples.
+template <int Shift>
+inline void SplitStereo16(const __m128i frames, __m128i& left, __m128i& right)
+{
+    left = _mm_slli_epi32(_mm_srai_epi32(_mm_slli_epi32(frames, 16), 16), Shift);
+    right = _mm_slli_epi32(_mm_srai_epi32(frames, 16), Shift);
+}
+
+template <typename Conv, int Shift>
+void ConvertTwo16BitChannelsToDoubles(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
+{
+    if (!pins[0] || !pins[0]->Buffer || !pins[1] || !pins[1]->Buffer) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    double* left = static_cast<double*>(pins[0]->Buffer);
+    double* right = static_cast<double*>(pins[1]->Buffer);
+    int32_t j = 0;
+    for (; j + 4 <= frames; j += 4) {
+        __m128i l, r;
+        SplitStereo16<Shift>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + size_t(j) * 4)), l, r);
+        _mm_storeu_pd(left + j, _mm_cvtepi32_pd(l));
+        _mm_storeu_pd(left + j + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(l, 0xEE)));
+        _mm_storeu_pd(right + j, _mm_cvtepi32_pd(r));
+        _mm_storeu_pd(right + j + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(r, 0xEE)));
+    }
+    for (; j < frames; ++j) { // the frames that do not fill a vector
+        left[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4));
+        right[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4 + 2));
+    }
+}
+
+template <typename Conv>
+void ConvertTwo16BitChannelsTo16Bit(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
+{
+    if (!pins[0] || !pins[0]->Buffer || !pins[1] || !pins[1]->Buffer) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    uint8_t* left = static_cast<uint8_t*>(pins[0]->Buffer);
+    uint8_t* right = static_cast<uint8_t*>(pins[1]->Buffer);
+    int32_t j = 0;
+    for (; j + 8 <= frames; j += 8) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(block + size_t(j) * 4);
+        __m128i l0, r0, l1, r1;
+        SplitStereo16<0>(_mm_loadu_si128(in), l0, r0);
+        SplitStereo16<0>(_mm_loadu_si128(in + 1), l1, r1);
+        // The values are 16-bit already, so the saturating pack only narrows.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(left + size_t(j) * 2), _mm_packs_epi32(l0, l1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(right + size_t(j) * 2), _mm_packs_epi32(r0, r1));
+    }
+    for (; j < frames; ++j) { // the frames that do not fill a vector
+        std::memcpy(left + size_t(j) * 2, block + size_t(j) * 4, 2);
+        std::memcpy(right + size_t(j) * 2, block + size_t(j) * 4 + 2, 2);
+    }
+}
+
 // Eight 16-bit channels: a frame is one 16-byte vector, and the pass per pin above would shuffle
 // all eight channels apart once for every pin. Here eight frames are transposed once (three
 // rounds of unpacking), and each pin converts its row of eight.
@@ -192,7 +271,14 @@ ConvertBlockFn ForChannels(int32_t channels)
 {
     switch (channels) {
     case 1: return &ConvertChannels<Conv, 1>;
-    case 2: return &ConvertChannels<Conv, 2>;
+    case 2:
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<typename Conv::Source, int16_t> && std::is_same_v<typename Conv::Dest, double>)
+            return &ConvertTwo16BitChannelsToDoubles<Conv, std::is_same_v<Conv, Int16To32Bit> ? 16 : 0>;
+        if constexpr (std::is_same_v<typename Conv::Source, int16_t> && sizeof(typename Conv::Dest) == 2)
+            return &ConvertTwo16BitChannelsTo16Bit<Conv>;
+#endif
+        return &ConvertTwoChannels<Conv>;
     case 3: return &ConvertChannels<Conv, 3>;
     case 4: return &ConvertChannels<Conv, 4>;
     case 5: return &ConvertChannels<Conv, 5>;

@@ -10,13 +10,16 @@ namespace {
 constexpr double kNoLevel = 1e-18;
 
 // Gains one Play Buffer pin in place and returns the sum of the squares of what it now holds.
-// Four running sums let the loop run in vector lanes; the result does not depend on the target.
+// Eight running sums: a single one would make every addition wait for the one before it, while
+// eight fill the vector lanes and hide the adder's latency. Each lane takes a fixed share of the
+// samples and the lanes are summed in a fixed order, so the result does not depend on the target.
 double GainAndSumSquares(double* samples, int32_t count, double gain)
 {
-    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    constexpr int kLanes = 8;
+    double lanes[kLanes] = {};
     int32_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        for (int lane = 0; lane < 4; ++lane) {
+    for (; j + kLanes <= count; j += kLanes) {
+        for (int lane = 0; lane < kLanes; ++lane) {
             const double v = gain * samples[j + lane];
             samples[j + lane] = v;
             lanes[lane] += v * v;
@@ -27,7 +30,7 @@ double GainAndSumSquares(double* samples, int32_t count, double gain)
         samples[j] = v;
         lanes[0] += v * v;
     }
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
 }
 
 } // namespace

@@ -6,12 +6,9 @@
 #include "platform/Path.h"
 #include "stream/Checked.h"
 #include "stream/RawCursor.h"
+#include "stream/StreamBuffer.h"
 
 namespace {
-
-// The stdio buffer the open file reads through. Large enough that a block of most shapes is one
-// refill of it, small enough to stay in the cache next to the block buffer.
-constexpr size_t kStreamBufferBytes = 64 * 1024;
 
 // Sizes and positions of the stream are 32-bit signed values: a file of 2 GiB or more, or a
 // block buffer that large, is refused rather than misread.
@@ -33,19 +30,17 @@ size_t StdioBufferShift(const void* stdioAllocation, const void* blockBuffer, in
     return size_t((apart - kPage / 2) % kPage);
 }
 
-// Opening only: the stream's own allocation, its bookkeeping and then the stdio buffer, placed
-// well apart from the block buffer. Null when it cannot be had.
+// Opening only: the stdio buffer of the stream, placed well apart from the block buffer. Null
+// when it cannot be had.
 char* AllocateStreamBuffer(PlugIn& self, const uint8_t* blockBuffer, int32_t dataOffset)
 {
-    self.StreamBufferBytes = kStreamBookkeepingBytes + kPage + kStreamBufferBytes;
+    self.StreamBufferBytes = kPage + kStreamBufferBytes;
     self.StreamBuffer = new (std::nothrow) char[self.StreamBufferBytes];
     if (!self.StreamBuffer) {
         self.StreamBufferBytes = 0;
         return nullptr;
     }
-    StartBookkeeping(self.StreamBuffer);
-    char* const area = self.StreamBuffer + kStreamBookkeepingBytes;
-    return area + StdioBufferShift(area, blockBuffer, dataOffset);
+    return self.StreamBuffer + StdioBufferShift(self.StreamBuffer, blockBuffer, dataOffset);
 }
 
 // The steps of OpenStream after its reset; false at the first check that fails.
@@ -143,6 +138,7 @@ void PlugIn::OpenStream()
 void PlugIn::CloseStream()
 {
     RawFile.Close();
+    RawFilePosition = -1;
     Wav.Close();
     delete[] ReadBuffer;
     ReadBuffer = nullptr;

@@ -40,12 +40,42 @@ int32_t TESSARON_STDCALL Instance::Callback(KaEffect* effect, int32_t opcode, in
     try {
         if (!effect)
             return 0;
-        Instance* self = detail::FindInstance(effect->LoadArg2);
+        // A block's callbacks come from the processing thread of their own instance, which knows
+        // it without the registry's lock; any other caller is looked up.
+        Instance* self = detail::ThisThread().ProcessingFor;
+        if (self && self->InstanceId == effect->LoadArg2) {
+            // A block's questions, when they are not traced, are answered without building a
+            // trace entry or taking a lock: the processing thread then pays what a real host
+            // charges.
+            int32_t result = 0;
+            if (!self->Setup.TraceProcessCallbacks && AllowedInProcess(opcode) && self->InstantAnswer(opcode, result)) {
+                if (self->Effect && effect != self->Effect)
+                    self->Violation(OpcodeName(opcode) + " from an effect other than this instance's");
+                return result;
+            }
+        } else {
+            self = detail::FindInstance(effect->LoadArg2);
+        }
         if (!self)
             return 0;
         return self->Dispatch(effect, opcode, index, data);
     } catch (...) {
         return 0;
+    }
+}
+
+// The questions a block may ask, answered at once. False for any other opcode.
+bool Instance::InstantAnswer(int32_t opcode, int32_t& result) const
+{
+    switch (opcode) {
+    case HOST_QUERY_2: result = Setup.Query2Answer; return true;
+    case HOST_QUERY_3: result = Setup.Query3Answer; return true;
+    case HOST_GET_BLOCK_LENGTH: result = Setup.BlockLength; return true;
+    case HOST_GET_SAMPLE_FORMAT: result = Setup.SampleFormat; return true;
+    case HOST_IS_RUNNING: result = IsRunningFlag.load() ? 1 : 0; return true;
+    case HOST_NUM_INPUTS: result = Setup.NumInputs; return true;
+    case HOST_NUM_OUTPUTS: result = PinCountCache.load(); return true;
+    default: return false;
     }
 }
 
@@ -78,21 +108,10 @@ int32_t Instance::Dispatch(KaEffect* effect, int32_t opcode, int32_t index, intp
 
 int32_t Instance::Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntry& entry, ThreadRole role)
 {
+    int32_t instant = 0;
+    if (InstantAnswer(opcode, instant))
+        return instant;
     switch (opcode) {
-    case HOST_QUERY_2:
-        return Setup.Query2Answer;
-    case HOST_QUERY_3:
-        return Setup.Query3Answer;
-    case HOST_GET_BLOCK_LENGTH:
-        return Setup.BlockLength;
-    case HOST_GET_SAMPLE_FORMAT:
-        return Setup.SampleFormat;
-    case HOST_IS_RUNNING:
-        return IsRunningFlag.load() ? 1 : 0;
-    case HOST_NUM_INPUTS:
-        return Setup.NumInputs;
-    case HOST_NUM_OUTPUTS:
-        return PinCountCache.load();
     case HOST_PARAM_CHANGED:
         return 0;
 

@@ -12,11 +12,12 @@ namespace refhost {
 
 namespace detail {
 
-// Per thread: the host's operation in progress, and the instance whose processing thread this is.
+// Per thread: the host's operation in progress, and the instance whose processing thread this is
+// (a callback from its blocks finds it here without the registry's lock).
 struct CurrentCall {
     const char* During = "";
     int32_t     Id = 0;
-    const Instance* ProcessingFor = nullptr;
+    Instance*   ProcessingFor = nullptr;
 };
 CurrentCall& ThisThread();
 
@@ -53,6 +54,7 @@ struct Instance::OperationScope {
 
     Instance& Host;
     const char* Operation;
+    detail::CurrentCall& Current; // this thread's
     detail::CurrentCall Saved;
 };
 

@@ -56,18 +56,17 @@ Instance* FindInstance(uint32_t id)
 // ---- Operation scope ----
 
 Instance::OperationScope::OperationScope(Instance& host, const char* operation, int32_t id)
-    : Host(host), Operation(operation), Saved(detail::ThisThread())
+    : Host(host), Operation(operation), Current(detail::ThisThread()), Saved(Current)
 {
-    detail::ThisThread().During = operation;
-    detail::ThisThread().Id = id;
+    Current.During = operation;
+    Current.Id = id;
 }
 
 Instance::OperationScope::~OperationScope()
 {
     Host.AfterCall(Operation);
-    detail::CurrentCall& current = detail::ThisThread();
-    current.During = Saved.During;
-    current.Id = Saved.Id;
+    Current.During = Saved.During;
+    Current.Id = Saved.Id;
 }
 
 void Instance::OperationScope::Threw()
@@ -375,6 +374,14 @@ void Instance::AllocatePin(Pin& pin, const PinFormat& format)
 
 bool Instance::GuardsIntact(const Pin& pin) const
 {
+    // Compared as one run of bytes: the check follows every block of every pin.
+    static const struct Guards {
+        uint8_t Bytes[kGuardBytes];
+        Guards() { std::memset(Bytes, kGuardValue, sizeof Bytes); }
+    } guards;
+    const size_t size = pin.Storage.size() - pin.Bytes;
+    if (size == kGuardBytes)
+        return std::memcmp(pin.Storage.data() + pin.Bytes, guards.Bytes, kGuardBytes) == 0;
     return std::all_of(pin.Storage.begin() + std::ptrdiff_t(pin.Bytes), pin.Storage.end(),
                        [](uint8_t byte) { return byte == kGuardValue; });
 }
@@ -486,6 +493,7 @@ void Instance::LockForPlugIn()
     --LockWaiters;
     std::lock_guard<std::mutex> guard(DepthMutex);
     ++DepthOfCallingThread();
+    ++DepthsHeld;
 }
 
 bool Instance::UnlockForPlugIn()
@@ -496,6 +504,7 @@ bool Instance::UnlockForPlugIn()
         if (depth == 0)
             return false;
         --depth;
+        --DepthsHeld;
     }
     HostLock.unlock();
     return true;
@@ -503,6 +512,9 @@ bool Instance::UnlockForPlugIn()
 
 void Instance::ReleaseLeftoverLocks(const char* operation)
 {
+    // A thread's own lock count is part of the sum, so a sum of 0 means this thread holds none.
+    if (DepthsHeld.load() == 0)
+        return;
     int depth = 0;
     {
         std::lock_guard<std::mutex> guard(DepthMutex);
@@ -511,6 +523,7 @@ void Instance::ReleaseLeftoverLocks(const char* operation)
             return;
         depth = found->second;
         found->second = 0;
+        DepthsHeld -= depth;
     }
     Violation("HOST_LOCK still held (depth " + std::to_string(depth) + ") when " + operation + " returned");
     // Released here so that the host can go on and report what follows.

@@ -71,12 +71,13 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
         int32_t result = 0;
         {
             OperationScope scope(*this, "Process");
-            BlockRunning = true;
+            // Read only to word a finding (a pin change while a block runs), which the lock orders.
+            BlockRunning.store(true, std::memory_order_relaxed);
             result = scope.Call([&] {
                 return Effect->Ops->Process(Effect, nullptr, options.NullOutputs ? nullptr : outputs.data(),
                                             options.Control ? &control : nullptr);
             });
-            BlockRunning = false;
+            BlockRunning.store(false, std::memory_order_relaxed);
         }
         if (result != 1)
             report.AllReturnedOne = false;

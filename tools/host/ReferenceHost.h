@@ -352,6 +352,7 @@ private:
     int32_t Destroy(bool throughSlot);
     int32_t Dispatch(KaEffect* effect, int32_t opcode, int32_t index, intptr_t data);
     int32_t Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntry& entry, ThreadRole role);
+    bool InstantAnswer(int32_t opcode, int32_t& result) const;
     int32_t ChangePins(int32_t opcode, int32_t index, intptr_t data, TraceEntry& entry, ThreadRole role);
     int32_t RegisterParam(int32_t index, intptr_t data, TraceEntry& entry);
     int32_t ParamState(int32_t index, intptr_t data, TraceEntry& entry);
@@ -383,6 +384,7 @@ private:
     // The plug-in's HOST_LOCK depth per thread, and waiters the processing thread lets in.
     mutable std::mutex DepthMutex;
     std::map<std::thread::id, int> Depths;
+    std::atomic<int> DepthsHeld{0}; // the sum of Depths: 0 lets a returning call skip the lookup
     std::atomic<int> LockWaiters{0};
 
     // Run state.

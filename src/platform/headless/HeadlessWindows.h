@@ -43,7 +43,7 @@ constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 
 // Room for posted messages per window; a post into a full queue fails, as the system's does.
-constexpr size_t kPostQueueCapacity = 4096;
+constexpr size_t kPostQueueCapacity = 1024;
 
 // ---- Windows ----
 // Builds a dialog and its controls from the template (ids, kinds, texts, styles, positions in

@@ -39,7 +39,7 @@ Kind KindOf(ControlKind kind)
 namespace {
 
 // Top-level windows get room for a burst of posts; controls are rarely posted to.
-constexpr size_t kControlQueueCapacity = 256;
+constexpr size_t kControlQueueCapacity = 32;
 
 int ToPixelsX(int units) { return units * kBaseUnitX / 4; }
 int ToPixelsY(int units) { return units * kBaseUnitY / 8; }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The figures of one benchmark run and the ratios the performance targets are stated in,
+// printed after the benchmarks: Process against libsndfile and against the bound, the metering
+// step against a plain loop, the per-block cost of 1-frame blocks, the memory of one instance and,
+// given the rates of another run, this run against that one (the win32 build against the
+// native one).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Frames per second of one run of a benchmark of `iterations` iterations. Only the runs of the
+// most iterations count (the library's shorter runs only find the iteration count); repetitions
+// are summarised by their median.
+void RecordRate(const std::string& name, int64_t iterations, double framesPerSecond);
+// The largest difference of a level from the plain loop's, in dB, at one block length.
+void RecordMeterAgreement(int block, double worstDb);
+// The memory of one instance with an open stream, measured before the benchmarks run.
+void MeasureMemory();
+
+void PrintSummary(const std::string& compareWithFile);
+void WriteRates(const std::string& file);
+
+// What the benchmarks run (StreamBench.cpp).
+std::vector<std::string> CaseNames();
+std::vector<int> BlockLengths();
+int FrameBlock();
+bool HaveLibSndfile();
+
+} // namespace bench

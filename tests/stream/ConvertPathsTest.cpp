@@ -1,0 +1,197 @@
+// Every conversion loop against the conversion table written plainly, sample by sample: each
+// (file type, destination, adjustment, host width) over channel counts and block lengths that
+// reach the vector loops, their leftover frames and the paths for a pin without a buffer. Then the
+// positions the reader keeps for itself against the file's own, through reads, loops and seeks.
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "StreamHost.h"
+// GCC 12 at -O3 for i686 takes the builder's four-byte chunk ids, inlined here, for writes into a
+// region of size 0 (a known false alarm of -Wstringop-overflow).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include "WavBuilder.h"
+#pragma GCC diagnostic pop
+#include "stream/Convert.h"
+#include "stream/RawCursor.h"
+
+namespace streamtest {
+namespace {
+
+constexpr size_t kGuard = 16;
+
+// The table: sample `at` of the block, as its pin's element bytes.
+std::vector<uint8_t> Reference(int32_t type, PinDestination dest, bool adjust, int32_t host, const uint8_t* at)
+{
+    int64_t integer = 0;
+    double real = 0.0;
+    bool isFloat = false;
+    switch (type) {
+    case Integer8: integer = *at; break;
+    case Integer16:
+    case Wave16: { int16_t v; std::memcpy(&v, at, 2); integer = v; break; }
+    case Integer32: { int32_t v; std::memcpy(&v, at, 4); integer = v; break; }
+    case Float32: { float v; std::memcpy(&v, at, 4); real = v; isFloat = true; break; }
+    case Float64: { double v; std::memcpy(&v, at, 8); real = v; isFloat = true; break; }
+    }
+    auto bytesOf = [](const auto& v) {
+        std::vector<uint8_t> b(sizeof v);
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    // Integer destinations take the low bits of the integer, or of the truncated float.
+    const int64_t asInteger = isFloat ? int64_t(std::trunc(real)) : integer;
+    switch (dest) {
+    case PinDestination::PlayBuffer: {
+        double v = isFloat ? real : double(integer);
+        if (adjust && !isFloat) {
+            if (type == Integer8 && host == HOST_SAMPLES_16BIT) v = double(integer * 256);
+            if (type == Integer8 && host == HOST_SAMPLES_32BIT) v = double(int8_t(uint8_t(integer))) * 16777216.0;
+            if ((type == Integer16 || type == Wave16) && host == HOST_SAMPLES_32BIT) v = double(integer * 65536);
+            if (type == Integer32 && host == HOST_SAMPLES_16BIT) v = double(int32_t(integer) >> 16);
+        }
+        return bytesOf(v);
+    }
+    case PinDestination::Int8: return bytesOf(uint8_t(uint64_t(asInteger)));
+    case PinDestination::Int16: return bytesOf(uint16_t(uint64_t(asInteger)));
+    case PinDestination::Int32: return bytesOf(uint32_t(uint64_t(asInteger)));
+    case PinDestination::Float32: return bytesOf(isFloat ? float(real) : float(integer));
+    case PinDestination::Float64: return bytesOf(isFloat ? real : double(integer));
+    case PinDestination::None: break;
+    }
+    return {};
+}
+
+// Samples of every kind, deterministic: the full 8/16/32-bit ranges for integers, floats within
+// the 32-bit range with fractions of both signs.
+std::vector<uint8_t> Block(int32_t type, size_t samples)
+{
+    std::vector<uint8_t> bytes;
+    uint32_t state = 0x9E3779B9u;
+    for (size_t i = 0; i < samples; ++i) {
+        state = state * 1664525u + 1013904223u;
+        uint8_t b[8];
+        if (type == Float32) {
+            const float f = float(int32_t(state)) / 4096.0f + 0.375f;
+            std::memcpy(b, &f, 4);
+        } else if (type == Float64) {
+            const double d = double(int32_t(state)) / 3.0;
+            std::memcpy(b, &d, 8);
+        } else {
+            std::memcpy(b, &state, 4);
+        }
+        for (int i2 = 0; i2 < RawSampleBytes(type == Wave16 ? Integer16 : type); ++i2)
+            bytes.push_back(b[i2]);
+    }
+    return bytes;
+}
+
+TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
+{
+    const int32_t types[] = {Wave16, Integer8, Integer16, Integer32, Float32, Float64};
+    const uint32_t flagsOf[] = {PIN_PLAY_BUFFER, PIN_VECTOR | PIN_INT8, PIN_VECTOR | PIN_INT16,
+                                PIN_VECTOR | PIN_INT32, PIN_VECTOR | PIN_FLOAT32, PIN_VECTOR | PIN_FLOAT64};
+    const int32_t channelCounts[] = {1, 2, 3, 7, 8};
+    const int32_t frameCounts[] = {1, 3, 8, 13, 64, 133};
+    struct Adjustment { bool adjust; int32_t host; };
+    const Adjustment adjustments[] = {{false, HOST_SAMPLES_16BIT}, {true, HOST_SAMPLES_16BIT},
+                                      {true, HOST_SAMPLES_32BIT}, {true, 0}};
+    for (int32_t type : types) {
+        const size_t sampleBytes = size_t(RawSampleBytes(type == Wave16 ? Integer16 : type));
+        for (uint32_t flags : flagsOf) {
+            const PinDestination dest = DecidingDestination(flags);
+            const size_t width = size_t(PinElementWidth(flags));
+            for (const Adjustment& a : adjustments) {
+                for (int32_t channels : channelCounts) {
+                    for (int32_t frames : frameCounts) {
+                        // Every pin, then the same with the last pin's buffer missing.
+                        for (bool nullLast : {false, true}) {
+                            SCOPED_TRACE("type " + std::to_string(type) + " flags " + std::to_string(flags) +
+                                         " adjust " + std::to_string(a.adjust) + " host " + std::to_string(a.host) +
+                                         " channels " + std::to_string(channels) + " frames " +
+                                         std::to_string(frames) + (nullLast ? " last pin null" : ""));
+                            const std::vector<uint8_t> block = Block(type, size_t(channels) * size_t(frames));
+                            std::vector<std::vector<uint8_t>> storage(size_t(channels),
+                                                                      std::vector<uint8_t>(size_t(frames) * width + kGuard, 0xC3));
+                            std::vector<PinFormat> records(static_cast<size_t>(channels));
+                            std::vector<PinFormat*> pins;
+                            for (int32_t k = 0; k < channels; ++k) {
+                                records[size_t(k)].Flags = flags;
+                                records[size_t(k)].Count = records[size_t(k)].Length = frames;
+                                records[size_t(k)].Buffer = storage[size_t(k)].data();
+                                pins.push_back(&records[size_t(k)]);
+                            }
+                            if (nullLast)
+                                records.back().Buffer = nullptr;
+                            const ConvertBlockFn convert = SelectConversion(type, flags, a.adjust, a.host, channels);
+                            ASSERT_NE(convert, nullptr);
+                            convert(block.data(), pins.data(), channels, frames);
+                            for (int32_t k = 0; k < channels; ++k) {
+                                const std::vector<uint8_t>& got = storage[size_t(k)];
+                                if (nullLast && k == channels - 1) {
+                                    EXPECT_EQ(got, std::vector<uint8_t>(got.size(), 0xC3)) << "pin without a buffer";
+                                    continue;
+                                }
+                                for (int32_t j = 0; j < frames; ++j) {
+                                    const uint8_t* sample = &block[(size_t(j) * size_t(channels) + size_t(k)) * sampleBytes];
+                                    const std::vector<uint8_t> want = Reference(type, dest, a.adjust, a.host, sample);
+                                    const std::vector<uint8_t> have(got.begin() + std::ptrdiff_t(size_t(j) * width),
+                                                                    got.begin() + std::ptrdiff_t(size_t(j + 1) * width));
+                                    ASSERT_EQ(have, want) << "pin " << k << " frame " << j;
+                                }
+                                for (size_t g = size_t(frames) * width; g < got.size(); ++g)
+                                    ASSERT_EQ(got[g], 0xC3) << "written beyond pin " << k;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The position the stream keeps for itself is the file's own after every block: whole reads,
+// the short read at the end (a partial frame included), looping and seeks in between.
+TEST(StreamPosition, KeptPositionFollowsTheFile)
+{
+    const std::string dir = ScratchDir();
+    std::vector<int16_t> samples(2 * 1000 + 1); // a stray sample at the end: the last frame is partial
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i * 37);
+    Bytes raw = Samples16(samples);
+    raw.push_back(0x7F); // and a stray byte: a partial sample
+    WriteFileBytes(dir + "odd.i16", raw);
+    WriteFileBytes(dir + "odd.wav", SimpleWav(2, 8000, samples));
+    struct Case { const char* file; int32_t type; int32_t block; bool loop; };
+    const Case cases[] = {
+        {"odd.i16", Integer16, 300, false}, {"odd.i16", Integer16, 300, true}, {"odd.i16", Integer16, 7, true},
+        {"odd.wav", Wave16, 300, false},    {"odd.wav", Wave16, 300, true},    {"odd.wav", Wave16, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " block " + std::to_string(c.block) + (c.loop ? " loop" : ""));
+        StreamHost host(2, PIN_PLAY_BUFFER, c.block);
+        host.Play(dir + c.file, c.type, 2, c.loop);
+        PlugIn& plug = host.Plug();
+        auto kept = [&] { return c.type == Wave16 ? plug.Wav.Position() : RawPosition(plug); };
+        auto actual = [&] { return c.type == Wave16 ? plug.Wav.File.Tell() : plug.RawFile.Tell(); };
+        for (int b = 0; b < 1200 / c.block + 4; ++b) {
+            if (b == 2)
+                plug.SeekStreamToPercent(50);
+            if (b == 4)
+                plug.SetBlockPosition(1);
+            host.Process();
+            ASSERT_EQ(kept(), actual()) << "block " << b;
+            if (c.type == Wave16) {
+                ASSERT_EQ(plug.Wav.AtEnd(), plug.Wav.File.AtEnd()) << "block " << b;
+            }
+        }
+        host.Stop();
+    }
+}
+
+} // namespace
+} // namespace streamtest
