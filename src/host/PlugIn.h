@@ -96,9 +96,6 @@ public:
     // The open stream. Opened and closed under the host's lock (or by Start/Stop, which the host
     // never overlaps with a block); read by Process.
     platform::FileStream RawFile;
-    // RawFile's position as the stream's own reads and seeks left it; -1: not known, ask the file
-    // (asking costs a system call on some targets, and the progress report wants it every block).
-    int64_t  RawFilePosition = -1;
     WavClass Wav;
     WavInfo  WavFormat;
 

@@ -36,6 +36,8 @@ bool FileStream::Open(const char* path)
     if (!path)
         return false;
     File = std::fopen(path, "rb");
+    Position = File ? 0 : -1;
+    EndState = File ? 0 : -1;
     return File != nullptr;
 }
 
@@ -45,6 +47,8 @@ void FileStream::Close()
         std::fclose(File);
         File = nullptr;
     }
+    Position = -1;
+    EndState = -1;
 }
 
 bool FileStream::SetBuffer(char* buffer, size_t size)
@@ -58,7 +62,18 @@ size_t FileStream::Read(void* buffer, size_t size, size_t count)
 {
     if (!File || !buffer || size == 0 || count == 0)
         return 0;
-    return std::fread(buffer, size, count, File);
+    const size_t got = std::fread(buffer, size, count, File);
+    if (got == count) {
+        // A read that delivered everything moved the file by exactly its bytes and met no end.
+        if (Position >= 0)
+            Position += int64_t(got * size);
+        EndState = 0;
+    } else {
+        // A short one may have taken part of an item too, and may have met the end: ask later.
+        Position = -1;
+        EndState = -1;
+    }
+    return got;
 }
 
 // A failed seek leaves the position where it was. A successful one clears the end-of-file
@@ -74,15 +89,35 @@ bool FileStream::Seek(int64_t offset, Origin origin)
     if (SeekFile(File, offset, whence) != 0)
         return false;
     std::clearerr(File);
+    Position = origin == Origin::Begin ? offset : -1;
+    EndState = 0;
     return true;
 }
 
 int64_t FileStream::Tell() const
 {
-    return File ? TellFile(File) : -1;
+    if (!File)
+        return -1;
+    if (Position < 0)
+        Position = TellFile(File);
+    return Position;
 }
 
 bool FileStream::AtEnd() const
+{
+    if (!File)
+        return false;
+    if (EndState < 0)
+        EndState = std::feof(File) != 0 ? 1 : 0;
+    return EndState != 0;
+}
+
+int64_t FileStream::SystemTell() const
+{
+    return File ? TellFile(File) : -1;
+}
+
+bool FileStream::SystemAtEnd() const
 {
     return File && std::feof(File) != 0;
 }
@@ -99,9 +134,13 @@ int64_t FileStream::Length()
     if (SeekFile(File, 0, SEEK_END) != 0)
         return -1;
     const int64_t length = TellFile(File);
-    if (SeekFile(File, position, SEEK_SET) != 0)
+    if (SeekFile(File, position, SEEK_SET) != 0) {
+        Position = -1;
+        EndState = -1;
         return -1;
+    }
     std::clearerr(File);
+    EndState = 0;
     return length;
 }
 

@@ -8,7 +8,9 @@ namespace platform {
 
 // A buffered file stream opened for reading raw bytes. Positions are 64-bit so that a file of
 // 2 GiB or more is seen for what it is and can be refused, never misread through a 32-bit long.
-// Not thread-safe: its owner serialises access (the host's lock, for the open stream).
+// The stream follows its own position and end-of-file state through its reads and seeks: asking
+// the C library costs a system call (and a lock) on some targets, and a block reader asks every
+// block. Not thread-safe: its owner serialises access (the host's lock, for the open stream).
 class FileStream {
 public:
     enum class Origin { Begin, Current, End };
@@ -34,8 +36,15 @@ public:
     int64_t Length();                                      // size in bytes, position kept (the end-of-file
                                                            // state is cleared, as by any seek); -1 when closed
 
+    // What the C library itself says of the position and the end-of-file state, bypassing what
+    // the stream follows; for checking the two agree.
+    int64_t SystemTell() const;
+    bool    SystemAtEnd() const;
+
 private:
     std::FILE* File = nullptr;
+    mutable int64_t Position = -1; // where reads and seeks left the file; -1: ask the C library
+    mutable int8_t  EndState = -1; // the end-of-file state (0 or 1); -1: ask the C library
 };
 
 // True when `path` can be opened for reading with mode "rb"; the file is closed again at once.

@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 #include "stream/Checked.h"
 #include "stream/Convert.h"
-#include "stream/RawCursor.h"
 
 namespace {
 
@@ -49,20 +48,19 @@ void ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
     if (self.RawFile.AtEnd()) {
         // The block that meets the end is silent; with Loop the file starts again in the next.
         if (self.Loop)
-            RawSeek(self, 0);
+            self.RawFile.Seek(0, platform::FileStream::Origin::Begin);
         std::memset(self.ReadBuffer, 0, blockBytes);
         self.EndOfFile = 1;
         SetStatusByte(statusPin, 1);
     } else {
         const size_t got = self.RawFile.Read(self.ReadBuffer, size_t(self.SampleBytes), samples);
-        RawReadDone(self, got, samples, size_t(self.SampleBytes));
         const size_t gotBytes = got * size_t(self.SampleBytes);
         if (gotBytes < blockBytes)
             std::memset(self.ReadBuffer + gotBytes, 0, blockBytes - gotBytes);
         self.EndOfFile = 0;
         SetStatusByte(statusPin, 0);
     }
-    ReportProgress(self, RawPosition(self));
+    ReportProgress(self, self.RawFile.Tell());
 }
 
 // Processing thread. One read per block, two when the block runs into the end and loops.

@@ -5,7 +5,6 @@
 #include "host/PlugIn.h"
 #include "platform/Path.h"
 #include "stream/Checked.h"
-#include "stream/RawCursor.h"
 #include "stream/StreamBuffer.h"
 
 namespace {
@@ -138,7 +137,6 @@ void PlugIn::OpenStream()
 void PlugIn::CloseStream()
 {
     RawFile.Close();
-    RawFilePosition = -1;
     Wav.Close();
     delete[] ReadBuffer;
     ReadBuffer = nullptr;
@@ -164,7 +162,7 @@ void PlugIn::SeekStreamToPercent(int32_t percent)
     if (IsRawFileType(Type)) {
         const int64_t offset = frame * int64_t(NumChannel) * int64_t(RawSampleBytes(Type));
         if (RawFile.IsOpen() && offset >= 0)
-            RawSeek(*this, offset);
+            RawFile.Seek(offset, Origin::Begin);
     } else if (Type == Wave16) {
         const int64_t offset = int64_t(WavFormat.DataOffset) + frame * int64_t(WavFormat.Channels) * 2;
         if (Wav.File.IsOpen())
@@ -236,7 +234,7 @@ void PlugIn::SetBlockPosition(int32_t index)
             int64_t target = 0;
             if (RawFile.IsOpen() && unit > 0 && CheckedMul(unit, int64_t(index), target)
                 && target <= int64_t(FileBytes))
-                RawSeek(*this, target);
+                RawFile.Seek(target, Origin::Begin);
         }
     }
     Unlock();

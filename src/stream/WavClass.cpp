@@ -38,8 +38,6 @@ int WavClass::Open(const char* path, WavInfo& info, char* streamBuffer, size_t s
         return -1;
     }
     IsOpen = true;
-    Cursor = File.Tell();
-    EndState = -1;
     return 0;
 }
 
@@ -47,11 +45,6 @@ int WavClass::ReadHeader(platform::FileStream& file, WavInfo& info)
 {
     if (!file.IsOpen())
         return -1;
-    // The walk moves our own file: its position is asked again afterwards.
-    if (&file == &File) {
-        Cursor = -1;
-        EndState = -1;
-    }
     const int64_t length = file.Length();
     if (length < 0 || !file.Seek(0, platform::FileStream::Origin::Begin))
         return -1;
@@ -114,19 +107,12 @@ int WavClass::ReadBlock(void* buffer, uint32_t sampleCount)
         return 0;
     const size_t bytes = size_t(sampleCount) * size_t(BytesPerSample);
     // Once a read has run past the physical end, every block is silence.
-    if (AtEnd()) {
+    if (File.AtEnd()) {
         std::memset(buffer, 0, bytes);
         return 0;
     }
     const size_t samples = File.Read(buffer, size_t(BytesPerSample), sampleCount);
-    // A whole read moves the file by exactly its bytes; a short one may have taken part of a
-    // sample too, so only then is the C library asked.
-    if (samples == sampleCount && Cursor >= 0)
-        Cursor += int64_t(bytes);
-    else
-        Cursor = File.Tell();
-    EndState = File.AtEnd() ? 1 : 0;
-    const int64_t intoData = Cursor - int64_t(Info.DataOffset);
+    const int64_t intoData = File.Tell() - int64_t(Info.DataOffset);
     if (intoData <= int64_t(Info.DataSize))
         return int(samples * size_t(BytesPerSample));
     // The read crossed the end of the data into the chunks behind it: those bytes are not sound,
@@ -137,10 +123,8 @@ int WavClass::ReadBlock(void* buffer, uint32_t sampleCount)
 
 int WavClass::Rewind()
 {
-    EndState = -1;
     if (File.IsOpen() && IsOpen)
-        Cursor = File.Seek(int64_t(Info.DataOffset), platform::FileStream::Origin::Begin) ? int64_t(Info.DataOffset)
-                                                                                          : File.Tell();
+        File.Seek(int64_t(Info.DataOffset), platform::FileStream::Origin::Begin);
     return 0;
 }
 
@@ -148,8 +132,6 @@ int WavClass::Close()
 {
     File.Close();
     IsOpen = false;
-    Cursor = -1;
-    EndState = -1;
     return 0;
 }
 
@@ -157,8 +139,5 @@ bool WavClass::SeekTo(int64_t offset)
 {
     if (offset < 0 || !File.IsOpen())
         return false;
-    const bool moved = File.Seek(offset, platform::FileStream::Origin::Begin);
-    Cursor = moved ? offset : File.Tell();
-    EndState = -1;
-    return moved;
+    return File.Seek(offset, platform::FileStream::Origin::Begin);
 }

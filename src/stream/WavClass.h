@@ -44,24 +44,16 @@ public:
     // Closes the file. Returns 0.
     int Close();
 
-    // Position of the file in bytes from its start; -1 when closed. Kept by the reader itself:
-    // asking the C library costs a system call per block on some targets.
-    int64_t Position() const { return !File.IsOpen() ? -1 : (Cursor >= 0 ? Cursor : File.Tell()); }
-    // The end-of-file state; as it stood after the last read while nothing has moved the file
-    // since, which saves asking the C library (and taking its lock) twice per block.
-    bool AtEnd() const { return EndState >= 0 ? EndState != 0 : File.AtEnd(); }
+    // Position of the file in bytes from its start; -1 when closed.
+    int64_t Position() const { return File.Tell(); }
+    bool AtEnd() const { return File.AtEnd(); }
     // Moves to an absolute byte offset; false (position unchanged) for a negative offset.
     bool SeekTo(int64_t offset);
 
-    // Reads and seeks of File go through the reader, which follows its position in Cursor.
     platform::FileStream File;
     WavInfo Info;
     bool    IsOpen = false;
     int     BytesPerSample = 0;
-
-private:
-    int64_t Cursor = -1;  // File's position, or -1 when it has to be asked
-    int8_t  EndState = -1; // File's end-of-file state after the last read (0 or 1); -1: ask File
 };
 
 // What ProbeFile reports of a file before it is opened.

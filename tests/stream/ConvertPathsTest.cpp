@@ -17,7 +17,6 @@
 #include "WavBuilder.h"
 #pragma GCC diagnostic pop
 #include "stream/Convert.h"
-#include "stream/RawCursor.h"
 
 namespace streamtest {
 namespace {
@@ -176,8 +175,8 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
         StreamHost host(2, PIN_PLAY_BUFFER, c.block);
         host.Play(dir + c.file, c.type, 2, c.loop);
         PlugIn& plug = host.Plug();
-        auto kept = [&] { return c.type == Wave16 ? plug.Wav.Position() : RawPosition(plug); };
-        auto actual = [&] { return c.type == Wave16 ? plug.Wav.File.Tell() : plug.RawFile.Tell(); };
+        auto kept = [&] { return c.type == Wave16 ? plug.Wav.Position() : plug.RawFile.Tell(); };
+        auto actual = [&] { return c.type == Wave16 ? plug.Wav.File.SystemTell() : plug.RawFile.SystemTell(); };
         for (int b = 0; b < 1200 / c.block + 4; ++b) {
             if (b == 2)
                 plug.SeekStreamToPercent(50);
@@ -186,7 +185,7 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
             host.Process();
             ASSERT_EQ(kept(), actual()) << "block " << b;
             if (c.type == Wave16) {
-                ASSERT_EQ(plug.Wav.AtEnd(), plug.Wav.File.AtEnd()) << "block " << b;
+                ASSERT_EQ(plug.Wav.AtEnd(), plug.Wav.File.SystemAtEnd()) << "block " << b;
             }
         }
         host.Stop();
