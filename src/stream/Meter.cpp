@@ -3,35 +3,13 @@
 #include <cmath>
 
 #include "host/PlugIn.h"
+#include "stream/Decibels.h"
+#include "stream/SumOfSquares.h"
 
 namespace {
 
 // The answer for a channel that has no level: no pin there, or beyond the first 16.
 constexpr double kNoLevel = 1e-18;
-
-// Gains one Play Buffer pin in place and returns the sum of the squares of what it now holds.
-// Eight running sums: a single one would make every addition wait for the one before it, while
-// eight fill the vector lanes and hide the adder's latency. Each lane takes a fixed share of the
-// samples and the lanes are summed in a fixed order, so the result does not depend on the target.
-double GainAndSumSquares(double* samples, int32_t count, double gain)
-{
-    constexpr int kLanes = 8;
-    double lanes[kLanes] = {};
-    int32_t j = 0;
-    for (; j + kLanes <= count; j += kLanes) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const double v = gain * samples[j + lane];
-            samples[j + lane] = v;
-            lanes[lane] += v * v;
-        }
-    }
-    for (; j < count; ++j) {
-        const double v = gain * samples[j];
-        samples[j] = v;
-        lanes[0] += v * v;
-    }
-    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
-}
 
 } // namespace
 
@@ -76,13 +54,23 @@ void PlugIn::MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count)
         return;
     const double gain = Gain;
     const double levelRef = LevelRef;
+    // The sums first, the levels after: the levels' logarithms are then independent of one
+    // another and of the loops, and overlap.
+    double sums[kLevelChannels];
+    bool measured[kLevelChannels];
     for (int32_t k = 0; k < channelPins; ++k) {
         PinFormat* pin = outputs[k];
-        if (!pin || !pin->Buffer)
-            continue;
-        const double sum = GainAndSumSquares(static_cast<double*>(pin->Buffer), count, gain);
-        // A silent pin gives log10(0): its level is minus infinity, never clamped.
-        if (k < kLevelChannels)
-            Levels[k] = 20.0 * std::log10(std::sqrt(sum / double(count))) - levelRef;
+        const bool has = pin && pin->Buffer;
+        const double sum = has ? GainAndSumSquares(static_cast<double*>(pin->Buffer), count, gain) : 0.0;
+        if (k < kLevelChannels) {
+            sums[k] = sum;
+            measured[k] = has;
+        }
     }
+    const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
+    const double frames = double(count);
+    // A silent pin's mean square is 0: its level is minus infinity, never clamped.
+    for (int32_t k = 0; k < levels; ++k)
+        if (measured[k])
+            Levels[k] = MeanSquareDecibels(sums[k] / frames) - levelRef;
 }

@@ -128,10 +128,13 @@ LResult CallPrevious(Wnd& wnd, uint32_t message, WParam w, LParam l)
     return previous ? hl::CallWindowProc(previous, wnd.Handle(), message, w, l) : 0;
 }
 
+// The coarse clock is the kernel's tick, read from memory without asking the time hardware (a
+// few nanoseconds instead of tens, read by every block while a changed position waits to be
+// posted); its resolution of a few milliseconds is what a millisecond tick count has anyway.
 uint32_t SystemTickMs()
 {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
 }
 

@@ -1,0 +1,84 @@
+// The meter's arithmetic: its sums of squares on both kinds of processor, and its decibels
+// against the C library's.
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stream/Decibels.h"
+#include "stream/SumOfSquares.h"
+
+namespace {
+
+std::vector<double> Noise(size_t count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-20, 40);
+    std::vector<double> samples(count);
+    for (double& s : samples)
+        s = std::ldexp(mantissa(rng), exponent(rng));
+    return samples;
+}
+
+TEST(MeterArithmetic, BothSumsAgreeBitForBitAndWithAPlainSum)
+{
+    const double gains[] = {1.0, 0.5, -3.0, 0.0};
+    for (int32_t count : {0, 1, 7, 15, 16, 17, 31, 33, 64, 100, 4096}) {
+        for (double gain : gains) {
+            SCOPED_TRACE(testing::Message() << count << " samples, gain " << gain);
+            const std::vector<double> source = Noise(size_t(count) + 4, uint32_t(count));
+            std::vector<double> baseline = source, wide = source;
+            const double a = GainAndSumSquaresBaseline(baseline.data(), count, gain);
+            const double b = GainAndSumSquaresWide(wide.data(), count, gain);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " " << b;
+            EXPECT_EQ(baseline, wide);
+            double plain = 0.0;
+            for (int32_t j = 0; j < count; ++j) {
+                EXPECT_EQ(baseline[size_t(j)], gain * source[size_t(j)]);
+                plain += baseline[size_t(j)] * baseline[size_t(j)];
+            }
+            // The samples beyond the count are not touched.
+            for (size_t j = size_t(count); j < source.size(); ++j)
+                EXPECT_EQ(baseline[j], source[j]);
+            EXPECT_NEAR(a, plain, plain * 1e-13);
+        }
+    }
+}
+
+TEST(MeterArithmetic, DecibelsAgreeWithTheLibraryOverEveryMagnitude)
+{
+    const auto library = [](double x) { return 20.0 * std::log10(std::sqrt(x)); };
+    // Powers of two and their neighbours, the mantissa of sqrt(2) where the reduction turns, the
+    // ends of the normal range and the subnormals, which the library takes.
+    std::vector<double> values = {DBL_MIN, DBL_MAX, std::nextafter(DBL_MIN, 0.0), 4.9e-324, 1.0, 2.0, 0.5,
+                                  M_SQRT2, std::nextafter(M_SQRT2, 0.0), std::nextafter(M_SQRT2, 2.0), 1e-300, 1e300};
+    for (int e = -1074; e <= 1023; e += 7) {
+        values.push_back(std::ldexp(1.0, e));
+        values.push_back(std::ldexp(1.37, e));
+        values.push_back(std::ldexp(M_SQRT2, e));
+    }
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = rng() & 0x7FEFFFFFFFFFFFFFull; // finite and positive
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        values.push_back(x);
+    }
+    for (double x : values) {
+        ASSERT_GT(x, 0.0);
+        ASSERT_NEAR(MeanSquareDecibels(x), library(x), 1e-11) << x;
+    }
+
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(MeanSquareDecibels(0.0), -inf); // a silent pin
+    EXPECT_EQ(MeanSquareDecibels(inf), inf);
+    EXPECT_TRUE(std::isnan(MeanSquareDecibels(std::numeric_limits<double>::quiet_NaN())));
+}
+
+} // namespace
