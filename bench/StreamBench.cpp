@@ -337,6 +337,10 @@ void Record(benchmark::State& state, const std::string& name, double seconds, in
 // blocks, without starting and joining the thread. Returns the seconds of all iterations.
 double TimeHostedBlocks(benchmark::State& state, HostedStream& hosted, int blocks, refhost::ProcessOptions options)
 {
+    // The host checks the pins after the last block of a run, not after every one: the checks are
+    // the reference host's own, not a cost of the plug-in's (OutputsAgree has checked the pins
+    // block by block before).
+    options.CheckEveryBlock = false;
     Clock::time_point first, last;
     options.AfterBlock = [&](int n) {
         if (n == 1) first = Clock::now();
@@ -573,7 +577,13 @@ bool HaveLibSndfile() { return TESSARON_BENCH_SNDFILE != 0; }
 int main(int argc, char** argv)
 {
     std::string ratesOut, compareWith;
-    int kept = 1;
+    // Five repetitions in shuffled rounds unless the command line says otherwise (its flags come
+    // later and win): the ratios are taken from medians, and a slow spell of a shared machine
+    // then falls on every method alike instead of on one.
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_report_aggregates_only=true";
+    std::vector<char*> args = {argv[0], repetitions, interleave, aggregates};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--tessaron_rates_out=", 0) == 0)
@@ -581,11 +591,12 @@ int main(int argc, char** argv)
         else if (arg.rfind("--tessaron_compare=", 0) == 0)
             compareWith = arg.substr(19);
         else
-            argv[kept++] = argv[i];
+            args.push_back(argv[i]);
     }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     bench::Register();
     bench::MeasureMemory();

@@ -23,6 +23,17 @@ int64_t TellFile(std::FILE* file)
 #endif
 }
 
+// A read without the C library's lock of the stream where the library offers one: the owner
+// serialises access already, and the lock costs a block as much as copying a short one.
+size_t ReadFile(void* buffer, size_t size, size_t count, std::FILE* file)
+{
+#if defined(__GLIBC__)
+    return fread_unlocked(buffer, size, count, file);
+#else
+    return std::fread(buffer, size, count, file);
+#endif
+}
+
 } // namespace
 
 FileStream::~FileStream()
@@ -62,7 +73,7 @@ size_t FileStream::Read(void* buffer, size_t size, size_t count)
 {
     if (!File || !buffer || size == 0 || count == 0)
         return 0;
-    const size_t got = std::fread(buffer, size, count, File);
+    const size_t got = ReadFile(buffer, size, count, File);
     if (got == count) {
         // A read that delivered everything moved the file by exactly its bytes and met no end.
         if (Position >= 0)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "host/PinFormat.h"
+#include "stream/VectorUnit.h"
 
 // Turning one block of interleaved file samples into the channel pins: frame j, channel k of the
 // block becomes element j of pin k, converted to the pins' data type. Pins whose record or
@@ -21,10 +22,11 @@ using ConvertBlockFn = void (*)(const uint8_t* block, PinFormat* const* pins, in
 
 // The conversion for a file type and the pins' flags; "Adjust Bits" scales integer files to the
 // host's device width (HOST_SAMPLES_16BIT or HOST_SAMPLES_32BIT) for Play Buffer pins only.
-// The loop is made for `channels`, the count every call of it passes. Null for a type that is
-// not a file type or flags without a destination.
+// The loop is made for `channels`, the count every call of it passes, and for the vector unit
+// given (the processor's own unless a test asks for another). Null for a type that is not a
+// file type or flags without a destination.
 ConvertBlockFn SelectConversion(int32_t fileType, uint32_t pinFlags, bool adjustBits, int32_t hostSampleFormat,
-                                int32_t channels);
+                                int32_t channels, VectorUnit unit = ProcessorVectorUnit());
 
 // Sets `count` elements of `width` bytes of every channel pin to zero.
 void ClearChannelPins(PinFormat* const* pins, int32_t channels, int32_t count, int width);

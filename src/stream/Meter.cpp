@@ -58,15 +58,7 @@ void PlugIn::MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count)
     // another and of the loops, and overlap.
     double sums[kLevelChannels];
     bool measured[kLevelChannels];
-    for (int32_t k = 0; k < channelPins; ++k) {
-        PinFormat* pin = outputs[k];
-        const bool has = pin && pin->Buffer;
-        const double sum = has ? GainAndSumSquares(static_cast<double*>(pin->Buffer), count, gain) : 0.0;
-        if (k < kLevelChannels) {
-            sums[k] = sum;
-            measured[k] = has;
-        }
-    }
+    GainAndSumSquaresOfPins(outputs, channelPins, count, gain, sums, measured, kLevelChannels);
     const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
     const double frames = double(count);
     // A silent pin's mean square is 0: its level is minus infinity, never clamped.

@@ -1,5 +1,7 @@
 #include "stream/SumOfSquares.h"
 
+#include "stream/VectorUnit.h"
+
 #if defined(__i386__) || defined(__x86_64__)
 #define TESSARON_X86 1
 #include <immintrin.h>
@@ -20,22 +22,7 @@ double SumLanes(const double (&lanes)[kLanes])
     return ((pairs[0] + pairs[1]) + (pairs[2] + pairs[3])) + ((pairs[4] + pairs[5]) + (pairs[6] + pairs[7]));
 }
 
-// Asked once, when the module loads, so that no block pays for it.
-bool DetectAvx()
-{
-#if TESSARON_X86
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-#else
-    return false;
-#endif
-}
-
-const bool kProcessorHasAvx = DetectAvx();
-
-} // namespace
-
-double GainAndSumSquaresBaseline(double* samples, int32_t count, double gain)
+inline __attribute__((always_inline)) double BaselineBody(double* samples, int32_t count, double gain)
 {
     double lanes[kLanes] = {};
     int32_t j = 0;
@@ -56,43 +43,112 @@ double GainAndSumSquaresBaseline(double* samples, int32_t count, double gain)
 
 #if TESSARON_X86
 // The same lanes, four to a register. Only AVX is asked for, not FMA: a fused multiply-add
-// would round the squares differently from the baseline.
-__attribute__((target("avx"))) double GainAndSumSquaresWide(double* samples, int32_t count, double gain)
+// would round the squares differently from the baseline. Each register's sample is gained,
+// stored and squared before the next is loaded, so that the four sums, the gain and the
+// temporaries fit the eight registers of a 32-bit build without a sum going to memory.
+__attribute__((target("avx"), always_inline)) inline double WideBody(double* samples, int32_t count, double gain)
 {
     const __m256d g = _mm256_set1_pd(gain);
-    __m256d sums[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd()};
+    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(); // lanes 0-3, 4-7
+    __m256d s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd(); // lanes 8-11, 12-15
     int32_t j = 0;
     for (; j + kLanes <= count; j += kLanes) {
-        for (int r = 0; r < 4; ++r) {
-            const __m256d v = _mm256_mul_pd(g, _mm256_loadu_pd(samples + j + 4 * r));
-            _mm256_storeu_pd(samples + j + 4 * r, v);
-            sums[r] = _mm256_add_pd(sums[r], _mm256_mul_pd(v, v));
+        double* at = samples + j;
+        __m256d v = _mm256_mul_pd(g, _mm256_loadu_pd(at));
+        _mm256_storeu_pd(at, v);
+        s0 = _mm256_add_pd(s0, _mm256_mul_pd(v, v));
+        v = _mm256_mul_pd(g, _mm256_loadu_pd(at + 4));
+        _mm256_storeu_pd(at + 4, v);
+        s1 = _mm256_add_pd(s1, _mm256_mul_pd(v, v));
+        v = _mm256_mul_pd(g, _mm256_loadu_pd(at + 8));
+        _mm256_storeu_pd(at + 8, v);
+        s2 = _mm256_add_pd(s2, _mm256_mul_pd(v, v));
+        v = _mm256_mul_pd(g, _mm256_loadu_pd(at + 12));
+        _mm256_storeu_pd(at + 12, v);
+        s3 = _mm256_add_pd(s3, _mm256_mul_pd(v, v));
+    }
+    // The samples after the last whole sixteen go to lane 0, one after another.
+    if (j < count) {
+        double lane0 = _mm_cvtsd_f64(_mm256_castpd256_pd128(s0));
+        for (; j < count; ++j) {
+            const double v = gain * samples[j];
+            samples[j] = v;
+            lane0 += v * v;
+        }
+        s0 = _mm256_blend_pd(s0, _mm256_set1_pd(lane0), 0x1);
+    }
+    // SumLanes' tree: lane i with lane i + 8, then the pairs of neighbours (the horizontal add),
+    // then the two halves, then the last two.
+    const __m256d pairs03 = _mm256_add_pd(s0, s2); // pairs 0-3
+    const __m256d pairs47 = _mm256_add_pd(s1, s3); // pairs 4-7
+    // (p0 + p1, p4 + p5, p2 + p3, p6 + p7)
+    const __m256d neighbours = _mm256_hadd_pd(pairs03, pairs47);
+    // (p0 + p1) + (p2 + p3), (p4 + p5) + (p6 + p7)
+    const __m128d halves = _mm_add_pd(_mm256_castpd256_pd128(neighbours), _mm256_extractf128_pd(neighbours, 1));
+    return _mm_cvtsd_f64(halves) + _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+}
+#endif
+
+// Every channel pin with a buffer, in one call per block.
+template <typename Body>
+inline __attribute__((always_inline)) void SumPins(Body body, PinFormat* const* pins, int32_t channelPins,
+                                                   int32_t count, double gain, double* sums, bool* measured,
+                                                   int32_t kept)
+{
+    for (int32_t k = 0; k < channelPins; ++k) {
+        PinFormat* pin = pins[k];
+        const bool has = pin && pin->Buffer;
+        const double sum = has ? body(static_cast<double*>(pin->Buffer), count, gain) : 0.0;
+        if (k < kept) {
+            sums[k] = sum;
+            measured[k] = has;
         }
     }
-    double lanes[kLanes];
-    for (int r = 0; r < 4; ++r)
-        _mm256_storeu_pd(lanes + 4 * r, sums[r]);
-    for (; j < count; ++j) {
-        const double v = gain * samples[j];
-        samples[j] = v;
-        lanes[0] += v * v;
-    }
-    return SumLanes(lanes);
+}
+
+void BaselinePins(PinFormat* const* pins, int32_t channelPins, int32_t count, double gain, double* sums,
+                  bool* measured, int32_t kept)
+{
+    SumPins([](double* samples, int32_t n, double g) { return BaselineBody(samples, n, g); }, pins, channelPins,
+            count, gain, sums, measured, kept);
+}
+
+#if TESSARON_X86
+__attribute__((target("avx"))) void WidePins(PinFormat* const* pins, int32_t channelPins, int32_t count,
+                                             double gain, double* sums, bool* measured, int32_t kept)
+{
+    SumPins([](double* samples, int32_t n, double g) __attribute__((target("avx"))) { return WideBody(samples, n, g); },
+            pins, channelPins, count, gain, sums, measured, kept);
+}
+#endif
+
+} // namespace
+
+double GainAndSumSquaresBaseline(double* samples, int32_t count, double gain)
+{
+    return BaselineBody(samples, count, gain);
+}
+
+#if TESSARON_X86
+__attribute__((target("avx"))) double GainAndSumSquaresWide(double* samples, int32_t count, double gain)
+{
+    return WideBody(samples, count, gain);
 }
 #else
 double GainAndSumSquaresWide(double* samples, int32_t count, double gain)
 {
-    return GainAndSumSquaresBaseline(samples, count, gain);
+    return BaselineBody(samples, count, gain);
 }
 #endif
 
-bool ProcessorHasAvx()
+void GainAndSumSquaresOfPins(PinFormat* const* pins, int32_t channelPins, int32_t count, double gain, double* sums,
+                             bool* measured, int32_t kept)
 {
-    return kProcessorHasAvx;
-}
-
-double GainAndSumSquares(double* samples, int32_t count, double gain)
-{
-    return kProcessorHasAvx ? GainAndSumSquaresWide(samples, count, gain)
-                            : GainAndSumSquaresBaseline(samples, count, gain);
+#if TESSARON_X86
+    if (ProcessorHasAvx()) {
+        WidePins(pins, channelPins, count, gain, sums, measured, kept);
+        return;
+    }
+#endif
+    BaselinePins(pins, channelPins, count, gain, sums, measured, kept);
 }

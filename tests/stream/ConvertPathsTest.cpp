@@ -95,7 +95,11 @@ TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
     const uint32_t flagsOf[] = {PIN_PLAY_BUFFER, PIN_VECTOR | PIN_INT8, PIN_VECTOR | PIN_INT16,
                                 PIN_VECTOR | PIN_INT32, PIN_VECTOR | PIN_FLOAT32, PIN_VECTOR | PIN_FLOAT64};
     const int32_t channelCounts[] = {1, 2, 3, 7, 8};
-    const int32_t frameCounts[] = {1, 3, 8, 13, 64, 133};
+    const int32_t frameCounts[] = {1, 3, 8, 13, 16, 64, 133};
+    // The loops for every processor, and the 256-bit ones where this processor can run them.
+    std::vector<VectorUnit> units = {VectorUnit::Baseline};
+    if (ProcessorVectorUnit() == VectorUnit::Avx2)
+        units.push_back(VectorUnit::Avx2);
     struct Adjustment { bool adjust; int32_t host; };
     const Adjustment adjustments[] = {{false, HOST_SAMPLES_16BIT}, {true, HOST_SAMPLES_16BIT},
                                       {true, HOST_SAMPLES_32BIT}, {true, 0}};
@@ -108,8 +112,9 @@ TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
                 for (int32_t channels : channelCounts) {
                     for (int32_t frames : frameCounts) {
                         // Every pin, then the same with the last pin's buffer missing.
+                        for (const VectorUnit unit : units)
                         for (bool nullLast : {false, true}) {
-                            SCOPED_TRACE("type " + std::to_string(type) + " flags " + std::to_string(flags) +
+                            SCOPED_TRACE(std::string(unit == VectorUnit::Avx2 ? "AVX2 " : "") + "type " + std::to_string(type) + " flags " + std::to_string(flags) +
                                          " adjust " + std::to_string(a.adjust) + " host " + std::to_string(a.host) +
                                          " channels " + std::to_string(channels) + " frames " +
                                          std::to_string(frames) + (nullLast ? " last pin null" : ""));
@@ -126,7 +131,7 @@ TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
                             }
                             if (nullLast)
                                 records.back().Buffer = nullptr;
-                            const ConvertBlockFn convert = SelectConversion(type, flags, a.adjust, a.host, channels);
+                            const ConvertBlockFn convert = SelectConversion(type, flags, a.adjust, a.host, channels, unit);
                             ASSERT_NE(convert, nullptr);
                             convert(block.data(), pins.data(), channels, frames);
                             for (int32_t k = 0; k < channels; ++k) {

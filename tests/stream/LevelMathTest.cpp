@@ -12,6 +12,7 @@
 
 #include "stream/Decibels.h"
 #include "stream/SumOfSquares.h"
+#include "stream/VectorUnit.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ std::vector<double> Noise(size_t count, uint32_t seed)
 
 TEST(MeterArithmetic, BothSumsAgreeBitForBitAndWithAPlainSum)
 {
+    if (!ProcessorHasAvx())
+        GTEST_SKIP() << "this processor has no AVX";
     const double gains[] = {1.0, 0.5, -3.0, 0.0};
     for (int32_t count : {0, 1, 7, 15, 16, 17, 31, 33, 64, 100, 4096}) {
         for (double gain : gains) {
@@ -54,14 +57,15 @@ TEST(MeterArithmetic, BothSumsAgreeBitForBitAndWithAPlainSum)
 TEST(MeterArithmetic, DecibelsAgreeWithTheLibraryOverEveryMagnitude)
 {
     const auto library = [](double x) { return 20.0 * std::log10(std::sqrt(x)); };
+    const double sqrt2 = std::sqrt(2.0);
     // Powers of two and their neighbours, the mantissa of sqrt(2) where the reduction turns, the
     // ends of the normal range and the subnormals, which the library takes.
     std::vector<double> values = {DBL_MIN, DBL_MAX, std::nextafter(DBL_MIN, 0.0), 4.9e-324, 1.0, 2.0, 0.5,
-                                  M_SQRT2, std::nextafter(M_SQRT2, 0.0), std::nextafter(M_SQRT2, 2.0), 1e-300, 1e300};
+                                  sqrt2, std::nextafter(sqrt2, 0.0), std::nextafter(sqrt2, 2.0), 1e-300, 1e300};
     for (int e = -1074; e <= 1023; e += 7) {
         values.push_back(std::ldexp(1.0, e));
         values.push_back(std::ldexp(1.37, e));
-        values.push_back(std::ldexp(M_SQRT2, e));
+        values.push_back(std::ldexp(sqrt2, e));
     }
     std::mt19937_64 rng(7);
     for (int i = 0; i < 20000; ++i) {

@@ -7,6 +7,10 @@
 #include "HostContext.h"
 #include "platform/Window.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace refhost {
 
 // ---- Registry and per-thread state ----
@@ -27,6 +31,17 @@ std::atomic<uint32_t> NextId{0x7E500001};
 CurrentCall& ThisThread()
 {
     thread_local CurrentCall current;
+#if defined(_WIN32)
+    // MinGW's thread_local is emulated (a key lookup in the threads library per access), and a
+    // block's callbacks ask for it every time; the system's own slot keeps the address for a
+    // read of the thread's block. The storage stays the thread_local one, freed with its thread.
+    static const DWORD slot = ::TlsAlloc();
+    if (slot != TLS_OUT_OF_INDEXES) {
+        if (void* cached = ::TlsGetValue(slot))
+            return *static_cast<CurrentCall*>(cached);
+        ::TlsSetValue(slot, &current);
+    }
+#endif
     return current;
 }
 

@@ -43,6 +43,22 @@ ProcessReport Instance::ProcessBlocks(int blocks, const ProcessOptions& options)
     return WaitProcessing();
 }
 
+// The processing thread, under the host's lock: the records Process was given against the host's
+// own, and the guard bytes behind every pin's elements.
+void Instance::CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block)
+{
+    for (size_t k = 0; k < Pins.size() && k < records.size(); ++k) {
+        Pin& pin = Pins[k];
+        if (std::memcmp(&records[k], &pin.Format, sizeof(PinFormat)) != 0)
+            Violation("Process changed the record of pin " + std::to_string(k));
+        if (!GuardsIntact(pin)) {
+            Violation("Process wrote past the " + std::to_string(pin.Format.Count) + " elements of pin " +
+                      std::to_string(k) + " in block " + std::to_string(block));
+            std::memset(pin.Storage.data() + pin.Bytes, kGuardValue, kGuardBytes);
+        }
+    }
+}
+
 // The processing thread.
 void Instance::RunBlocks(int blocks, ProcessOptions options)
 {
@@ -82,22 +98,17 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
         if (result != 1)
             report.AllReturnedOne = false;
 
-        for (size_t k = 0; k < Pins.size(); ++k) {
-            Pin& pin = Pins[k];
-            if (std::memcmp(&records[k], &pin.Format, sizeof(PinFormat)) != 0)
-                Violation("Process changed the record of pin " + std::to_string(k));
-            if (!GuardsIntact(pin)) {
-                Violation("Process wrote past the " + std::to_string(pin.Format.Count) + " elements of pin " +
-                          std::to_string(k) + " in block " + std::to_string(block));
-                std::memset(pin.Storage.data() + pin.Bytes, kGuardValue, kGuardBytes);
-            }
-        }
+        if (options.CheckEveryBlock || block == blocks)
+            CheckPinsAfterBlock(records, block);
         const uint8_t statusAfter = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Storage[0];
         if (statusBefore == 0 && statusAfter != 0)
             report.StatusRose.push_back(block);
         report.BlocksRun = block;
-        if (options.AfterBlock && !options.AfterBlock(block))
+        if (options.AfterBlock && !options.AfterBlock(block)) {
+            if (!options.CheckEveryBlock && block != blocks)
+                CheckPinsAfterBlock(records, block);
             break;
+        }
     }
     WorkerReport = report;
     detail::ThisThread().ProcessingFor = nullptr;

@@ -211,6 +211,11 @@ struct ProcessReport {
 struct ProcessOptions {
     std::optional<uint8_t> Control = uint8_t(1); // the byte control points to; nullopt: null pointer
     bool NullOutputs = false;                     // pass a null outputs array
+    // After each block the host compares every record with its own and checks every pin's
+    // guard bytes. A timed run may leave that out, so that it times the plug-in and not these
+    // checks (a host's own loop takes the lock and calls Process); it checks the pins once at
+    // its end instead, and the plug-in's calls are checked as ever.
+    bool CheckEveryBlock = true;
     // Called on the processing thread after each block, still under the host's lock, with the
     // 1-based block number; returning false ends the run early.
     std::function<bool(int block)> AfterBlock;
@@ -360,6 +365,7 @@ private:
     void AfterCall(const char* operation);
     void AllocatePin(Pin& pin, const PinFormat& format);
     bool GuardsIntact(const Pin& pin) const;
+    void CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block);
     void RunBlocks(int blocks, ProcessOptions options);
     ThreadRole RoleOfCallingThread() const;
     int& DepthOfCallingThread();

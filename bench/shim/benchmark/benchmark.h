@@ -66,6 +66,7 @@ struct Options {
     std::string Filter = ".";
     double MinSeconds = 0.5;
     int Repetitions = 1;
+    bool Interleave = false; // repetitions in rounds, each round in its own shuffled order
 };
 
 inline std::vector<std::unique_ptr<Benchmark>>& Registry()
@@ -120,6 +121,9 @@ inline void Initialize(int* argc, char** argv)
         if (std::strncmp(a, "--benchmark_filter=", 19) == 0) o.Filter = a + 19;
         else if (std::strncmp(a, "--benchmark_min_time=", 21) == 0) o.MinSeconds = std::atof(a + 21);
         else if (std::strncmp(a, "--benchmark_repetitions=", 24) == 0) o.Repetitions = std::max(1, std::atoi(a + 24));
+        else if (std::strncmp(a, "--benchmark_enable_random_interleaving=", 39) == 0)
+            o.Interleave = std::strcmp(a + 39, "true") == 0;
+        else if (std::strncmp(a, "--benchmark_report_aggregates_only=", 35) == 0) {} // every repetition is shown
         else argv[kept++] = argv[i];
     }
     *argc = kept;
@@ -132,31 +136,50 @@ inline bool ReportUnrecognizedArguments(int argc, char** argv)
     return argc > 1;
 }
 
-// Grows the iteration count, as the library does, until a run takes the minimum time.
+// Grows the iteration count, as the library does, until a run takes the minimum time; the count
+// found by a benchmark's first repetition is kept by its others. Interleaved, the repetitions run
+// in rounds, every round in a shuffled order, so that a slow spell of the machine spreads over
+// all benchmarks instead of falling on one.
 inline size_t RunSpecifiedBenchmarks()
 {
     const internal::Options& o = internal::Settings();
     const std::regex filter(o.Filter);
-    size_t ran = 0;
-    for (const auto& b : internal::Registry()) {
-        if (!std::regex_search(b->Name, filter))
-            continue;
-        ++ran;
-        int64_t iterations = 1; // found by the first repetition, kept by the others
-        for (int r = 0; r < o.Repetitions; ++r) {
-            for (;;) {
-                State state(iterations);
-                b->Run(state);
-                if (state.Skipped || state.ManualSeconds >= o.MinSeconds || iterations >= 1000000000) {
-                    internal::Report(*b, state);
-                    break;
-                }
-                const double grow = state.ManualSeconds > 0 ? o.MinSeconds * 1.4 / state.ManualSeconds : 10.0;
-                iterations = std::max(iterations + 1, int64_t(double(iterations) * std::min(grow, 10.0)));
+    std::vector<internal::Benchmark*> chosen;
+    for (const auto& b : internal::Registry())
+        if (std::regex_search(b->Name, filter))
+            chosen.push_back(b.get());
+    std::vector<int64_t> iterations(chosen.size(), 1);
+    auto runOnce = [&](size_t i) {
+        for (;;) {
+            State state(iterations[i]);
+            chosen[i]->Run(state);
+            if (state.Skipped || state.ManualSeconds >= o.MinSeconds || iterations[i] >= 1000000000) {
+                internal::Report(*chosen[i], state);
+                return;
             }
+            const double grow = state.ManualSeconds > 0 ? o.MinSeconds * 1.4 / state.ManualSeconds : 10.0;
+            iterations[i] = std::max(iterations[i] + 1, int64_t(double(iterations[i]) * std::min(grow, 10.0)));
         }
+    };
+    if (o.Interleave) {
+        std::vector<size_t> order(chosen.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        uint32_t seed = 12345;
+        for (int r = 0; r < o.Repetitions; ++r) {
+            for (size_t i = order.size(); i > 1; --i) {
+                seed = seed * 1664525u + 1013904223u;
+                std::swap(order[i - 1], order[seed % i]);
+            }
+            for (size_t i : order)
+                runOnce(i);
+        }
+    } else {
+        for (size_t i = 0; i < chosen.size(); ++i)
+            for (int r = 0; r < o.Repetitions; ++r)
+                runOnce(i);
     }
-    return ran;
+    return chosen.size();
 }
 
 inline void Shutdown() {}

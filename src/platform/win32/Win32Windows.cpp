@@ -254,9 +254,12 @@ LResult CallPrevious(Wnd& wnd, uint32_t message, WParam w, LParam l)
     return previous ? ::CallWindowProcA(previous, Hwnd(wnd.Handle()), message, w, l) : 0;
 }
 
+// The system's tick count, read from memory the system keeps up to date: the multimedia timer
+// (timeGetTime) asks the performance counter, which costs a block over 100 ns under Wine, while
+// both move in steps of the system timer's interval. Wraps modulo 2^32 like any tick count.
 uint32_t SystemTickMs()
 {
-    return uint32_t(::timeGetTime());
+    return uint32_t(::GetTickCount());
 }
 
 } // namespace backend

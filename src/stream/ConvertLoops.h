@@ -1,0 +1,65 @@
+#pragma once
+
+// The plain conversion loops, for any channel count. Included by the conversion table only.
+
+#include "host/PinFormat.h"
+#include "stream/ConvertCells.h"
+
+namespace convert {
+
+// ---- The loops ----
+// One pass per pin over its channel of the block. With the channel count known at compile time
+// the stride is a constant and the compiler turns the loop into vector loads and shuffles.
+
+template <typename Conv, int Stride>
+void ConvertChannels(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
+{
+    using S = typename Conv::Source;
+    using D = typename Conv::Dest;
+    const size_t stride = Stride > 0 ? size_t(Stride) : size_t(channels);
+    for (int32_t k = 0; k < channels; ++k) {
+        PinFormat* pin = pins[k];
+        if (!pin || !pin->Buffer)
+            continue;
+        D* __restrict out = static_cast<D*>(pin->Buffer);
+        const uint8_t* __restrict in = block + size_t(k) * sizeof(S);
+        for (int32_t j = 0; j < frames; ++j)
+            out[j] = Conv::Apply(Load<S>(in + size_t(j) * stride * sizeof(S)));
+    }
+}
+
+// The two pins of a stereo loop, when both have a buffer. Otherwise the stereo loops leave the
+// block to the pass per pin, which passes over the pin without one.
+template <typename D>
+inline bool StereoPins(PinFormat* const* pins, D*& left, D*& right)
+{
+    if (!pins[0] || !pins[0]->Buffer || !pins[1] || !pins[1]->Buffer)
+        return false;
+    left = static_cast<D*>(pins[0]->Buffer);
+    right = static_cast<D*>(pins[1]->Buffer);
+    return true;
+}
+
+// Two channels, the common case: one pass over the block fills both pins, so the block is read
+// once. A pin without a buffer leaves the pass per pin to do the work.
+template <typename Conv>
+void ConvertTwoChannels(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
+{
+    using S = typename Conv::Source;
+    using D = typename Conv::Dest;
+    D* l;
+    D* r;
+    if (!StereoPins(pins, l, r)) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    D* __restrict left = l;
+    D* __restrict right = r;
+    const uint8_t* __restrict in = block;
+    for (int32_t j = 0; j < frames; ++j) {
+        left[j] = Conv::Apply(Load<S>(in + size_t(j) * 2 * sizeof(S)));
+        right[j] = Conv::Apply(Load<S>(in + (size_t(j) * 2 + 1) * sizeof(S)));
+    }
+}
+
+} // namespace convert

@@ -1,0 +1,111 @@
+#pragma once
+
+// The loops of ConvertVectorLoops.h in 256-bit registers, and one for stereo Float32 files into
+// doubles, for processors with AVX2; the conversion table takes them when the processor has it.
+// They deliver what the loops for every processor deliver, bit for bit. Included by the conversion table only, on x86 targets.
+
+#include <immintrin.h>
+
+#include "stream/ConvertVectorLoops.h"
+
+#define TESSARON_WIDE __attribute__((target("avx2")))
+
+namespace convert {
+
+// Two 16-bit channels into doubles: four frames a step, each channel's four samples widened
+// into one register.
+template <typename Conv, int Shift>
+TESSARON_WIDE void ConvertTwo16BitChannelsToDoublesWide(const uint8_t* block, PinFormat* const* pins,
+                                                        int32_t channels, int32_t frames)
+{
+    double* left;
+    double* right;
+    if (!StereoPins(pins, left, right)) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    int32_t j = 0;
+    for (; j + 8 <= frames; j += 8) {
+        const __m128i* in = reinterpret_cast<const __m128i*>(block + size_t(j) * 4);
+        __m128i l0, r0, l1, r1;
+        SplitStereo16<Shift>(_mm_loadu_si128(in), l0, r0);
+        SplitStereo16<Shift>(_mm_loadu_si128(in + 1), l1, r1);
+        _mm256_storeu_pd(left + j, _mm256_cvtepi32_pd(l0));
+        _mm256_storeu_pd(left + j + 4, _mm256_cvtepi32_pd(l1));
+        _mm256_storeu_pd(right + j, _mm256_cvtepi32_pd(r0));
+        _mm256_storeu_pd(right + j + 4, _mm256_cvtepi32_pd(r1));
+    }
+    for (; j < frames; ++j) { // the frames that do not fill a step
+        left[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4));
+        right[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4 + 2));
+    }
+}
+
+// Two 16-bit channels into 16-bit pins: sixteen frames a step.
+template <typename Conv>
+TESSARON_WIDE void ConvertTwo16BitChannelsTo16BitWide(const uint8_t* block, PinFormat* const* pins,
+                                                      int32_t channels, int32_t frames)
+{
+    uint8_t* left;
+    uint8_t* right;
+    if (!StereoPins(pins, left, right)) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    const __m256i one = _mm256_set1_epi32(1);
+    int32_t j = 0;
+    for (; j + 16 <= frames; j += 16) {
+        const __m256i* in = reinterpret_cast<const __m256i*>(block + size_t(j) * 4);
+        const __m256i a = _mm256_loadu_si256(in);     // frames j to j + 7
+        const __m256i b = _mm256_loadu_si256(in + 1); // frames j + 8 to j + 15
+        // As in SplitStereo16: the left samples by a multiply-add with (1, 0), the right ones by
+        // a shift. The pack works within each 128-bit half and leaves the frames in the order
+        // 0-3, 8-11, 4-7, 12-15, which the permutation puts right.
+        const __m256i l = _mm256_packs_epi32(_mm256_madd_epi16(a, one), _mm256_madd_epi16(b, one));
+        const __m256i r = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + size_t(j) * 2), _mm256_permute4x64_epi64(l, 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + size_t(j) * 2), _mm256_permute4x64_epi64(r, 0xD8));
+    }
+    for (; j < frames; ++j) { // the frames that do not fill a step
+        std::memcpy(left + size_t(j) * 2, block + size_t(j) * 4, 2);
+        std::memcpy(right + size_t(j) * 2, block + size_t(j) * 4 + 2, 2);
+    }
+}
+
+// Two Float32 channels into doubles: four frames a step, widened and then parted into the channels.
+template <typename Conv>
+TESSARON_WIDE void ConvertTwoFloatChannelsToDoublesWide(const uint8_t* block, PinFormat* const* pins,
+                                                        int32_t channels, int32_t frames)
+{
+    double* left;
+    double* right;
+    if (!StereoPins(pins, left, right)) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+        return;
+    }
+    const float* in = reinterpret_cast<const float*>(block);
+    int32_t j = 0;
+    for (; j + 4 <= frames; j += 4) {
+        const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(in + size_t(j) * 2));     // L0 R0 L1 R1
+        const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(in + size_t(j) * 2 + 4)); // L2 R2 L3 R3
+        // Within each 128-bit half: (L0 L2, L1 L3) and (R0 R2, R1 R3); the permutation orders them.
+        _mm256_storeu_pd(left + j, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
+        _mm256_storeu_pd(right + j, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
+    }
+    for (; j < frames; ++j) { // the frames that do not fill a step
+        left[j] = Conv::Apply(Load<float>(block + size_t(j) * 8));
+        right[j] = Conv::Apply(Load<float>(block + size_t(j) * 8 + 4));
+    }
+}
+
+// Eight 16-bit channels: the same transposition, the rows converted in 256-bit vectors.
+template <typename Conv>
+TESSARON_WIDE void ConvertEight16BitChannelsWide(const uint8_t* block, PinFormat* const* pins, int32_t,
+                                                 int32_t frames)
+{
+    EightChannelsBody<Conv>(block, pins, frames);
+}
+
+} // namespace convert
+
+#undef TESSARON_WIDE
