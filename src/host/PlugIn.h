@@ -10,6 +10,7 @@
 #include "dialog/DialogPlug.h"
 #include "host/Effect.h"
 #include "platform/FileStream.h"
+#include "stream/Convert.h"
 #include "stream/FileType.h"
 #include "stream/WavClass.h"
 
@@ -70,8 +71,14 @@ public:
     void SetMeterOn(int32_t on);         // parameter -1
     void SetGain(double gain);           // parameter -2
     void ReadLevel(int32_t id, double* value); // ids -3 and below, takes the lock
-    // Processing thread: gain and levels of the channel pins at the end of a block.
-    void MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count);
+    // Processing thread: gain and levels of the channel pins at the end of a block. Inline, so
+    // that a block with metering off pays one test.
+    void MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count)
+    {
+        if (MeterOn)
+            MeterPins(outputs, channelPins, count);
+    }
+    void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count);
 
     // ---- File selection and change ----
     void SetFileByParameter(const char* text);
@@ -132,6 +139,17 @@ public:
     // Value cells that the host's list parameters point at; constant for our whole life.
     int32_t TypeValues[kFileTypeCount] = {5, 4, 3, 2, 1, 0};
     int32_t ChannelValues[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+    // Processing thread only: the conversion loop of the last block, kept while the file type, the
+    // pins' flags, "Adjust Bits", the host's sample format and the channel count stay the same.
+    struct ConversionChoice {
+        int32_t Type = -1;
+        uint32_t Flags = 0;
+        bool Adjust = false;
+        int32_t HostSampleFormat = 0;
+        int32_t Channels = 0;
+        ConvertBlockFn Loop = nullptr;
+    } LastConversion;
 
     // Parameter 512: post play progress to the dialog.
     int32_t ProgressOn = 1;

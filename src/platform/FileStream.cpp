@@ -105,21 +105,19 @@ bool FileStream::Seek(int64_t offset, Origin origin)
     return true;
 }
 
-int64_t FileStream::Tell() const
+int64_t FileStream::AskTell() const
 {
     if (!File)
         return -1;
-    if (Position < 0)
-        Position = TellFile(File);
+    Position = TellFile(File);
     return Position;
 }
 
-bool FileStream::AtEnd() const
+bool FileStream::AskAtEnd() const
 {
     if (!File)
         return false;
-    if (EndState < 0)
-        EndState = std::feof(File) != 0 ? 1 : 0;
+    EndState = std::feof(File) != 0 ? 1 : 0;
     return EndState != 0;
 }
 

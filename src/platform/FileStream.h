@@ -31,8 +31,9 @@ public:
     size_t  Read(void* buffer, size_t size, size_t count); // whole items read
     bool    Seek(int64_t offset, Origin origin);           // false, position unchanged, on failure;
                                                            // success clears the end-of-file state
-    int64_t Tell() const;                                  // -1 when closed
-    bool    AtEnd() const;                                 // a read has run past the end
+    // Inline while the stream knows its state (every block); the C library is asked otherwise.
+    int64_t Tell() const { return File && Position >= 0 ? Position : AskTell(); } // -1 when closed
+    bool    AtEnd() const { return File && EndState >= 0 ? EndState != 0 : AskAtEnd(); } // a read ran past the end
     int64_t Length();                                      // size in bytes, position kept (the end-of-file
                                                            // state is cleared, as by any seek); -1 when closed
 
@@ -42,6 +43,9 @@ public:
     bool    SystemAtEnd() const;
 
 private:
+    int64_t AskTell() const;
+    bool    AskAtEnd() const;
+
     std::FILE* File = nullptr;
     mutable int64_t Position = -1; // where reads and seeks left the file; -1: ask the C library
     mutable int8_t  EndState = -1; // the end-of-file state (0 or 1); -1: ask the C library

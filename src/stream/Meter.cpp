@@ -43,7 +43,7 @@ void PlugIn::ReadLevel(int32_t id, double* value)
 }
 
 // Processing thread, at the end of Process: the pins hold this block's samples.
-void PlugIn::MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count)
+void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count)
 {
     if (!MeterOn || count <= 0 || !outputs || !outputs[0])
         return;

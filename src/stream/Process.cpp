@@ -108,9 +108,19 @@ void ConvertBlock(PlugIn& self, PinFormat** outputs, int32_t n, int32_t count, u
         ClearChannelPins(outputs, n, count, width);
         return;
     }
-    const ConvertBlockFn convert = SelectConversion(self.Type, flags, self.AdjustBits != 0, hostSampleFormat, n);
-    if (convert)
-        convert(self.ReadBuffer, outputs, n, count);
+    PlugIn::ConversionChoice& last = self.LastConversion;
+    const bool adjust = self.AdjustBits != 0;
+    if (last.Type != self.Type || last.Flags != flags || last.Adjust != adjust || last.HostSampleFormat != hostSampleFormat
+        || last.Channels != n) {
+        last.Type = self.Type;
+        last.Flags = flags;
+        last.Adjust = adjust;
+        last.HostSampleFormat = hostSampleFormat;
+        last.Channels = n;
+        last.Loop = SelectConversion(self.Type, flags, adjust, hostSampleFormat, n);
+    }
+    if (last.Loop)
+        last.Loop(self.ReadBuffer, outputs, n, count);
 }
 
 } // namespace
