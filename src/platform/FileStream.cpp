@@ -1,5 +1,8 @@
 #include "platform/FileStream.h"
 
+#include <climits>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -23,10 +26,31 @@ int64_t TellFile(std::FILE* file)
 #endif
 }
 
-// A read without the C library's lock of the stream where the library offers one: the owner
-// serialises access already, and the lock costs a block as much as copying a short one.
+// A read without the C library's lock of the stream: the owner serialises access already, and
+// the lock costs a block as much as copying a short one. Both runtimes publish their stream
+// record, and their headers' own unlocked getc takes bytes straight from the buffer (glibc through
+// _IO_read_ptr and _IO_read_end, msvcrt.dll's _fgetc_nolock through _ptr and _cnt); a read that
+// the buffer holds whole is taken the same way. Anything else (a refill, a short or a large read,
+// an empty buffer after a seek) goes through the library's read, unlocked where it has one.
 size_t ReadFile(void* buffer, size_t size, size_t count, std::FILE* file)
 {
+    if (count <= size_t(INT_MAX) / size) {
+        const size_t bytes = size * count;
+#if defined(__GLIBC__)
+        if (file->_IO_read_ptr && size_t(file->_IO_read_end - file->_IO_read_ptr) >= bytes) {
+            std::memcpy(buffer, file->_IO_read_ptr, bytes);
+            file->_IO_read_ptr += bytes;
+            return count;
+        }
+#elif defined(_WIN32) && !defined(_UCRT)
+        if (file->_cnt > 0 && size_t(file->_cnt) >= bytes) {
+            std::memcpy(buffer, file->_ptr, bytes);
+            file->_ptr += bytes;
+            file->_cnt -= int(bytes);
+            return count;
+        }
+#endif
+    }
 #if defined(__GLIBC__)
     return fread_unlocked(buffer, size, count, file);
 #else

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -75,6 +77,59 @@ TEST(FileStreamTest, ReadsSeeksAndTellsInBytes)
     EXPECT_EQ(stream.Tell(), 12) << "Length keeps the position";
 }
 
+
+// Reads that the buffer holds whole are taken from it directly, the rest through the library: a
+// walk of reads of many sizes and seeks through a 64-byte buffer, across refills, must deliver the
+// file's bytes in order, and the position and end-of-file state must stay the library's own.
+TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
+{
+    const int64_t kSize = 1000;
+    TempFile temp("walk", size_t(kSize));
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(temp.Path.c_str()));
+    char buffer[64];
+    ASSERT_TRUE(stream.SetBuffer(buffer, sizeof buffer));
+
+    struct Step {
+        int64_t SeekTo;  // -1: no seek before the read
+        size_t  Size;    // item size
+        size_t  Count;
+    };
+    const Step steps[] = {
+        {-1, 1, 3},  {-1, 4, 10}, {-1, 2, 1},  {-1, 1, 64}, {-1, 8, 7},  {-1, 1, 1},   // refills part-way
+        {-1, 16, 4}, {-1, 1, 65}, {-1, 3, 33}, {500, 2, 5}, {-1, 1, 0},  {-1, 200, 1}, // larger than the buffer
+        {7, 1, 60},  {-1, 1, 4},  {990, 4, 2}, {-1, 1, 5},  {0, 4, 250}, {-1, 1, 1},   // to the end, then past it
+        {3, 2, 2},
+    };
+    char got[1024];
+    int64_t expected = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        if (s.SeekTo >= 0) {
+            ASSERT_TRUE(stream.Seek(s.SeekTo, Origin::Begin)) << i;
+            expected = s.SeekTo;
+        }
+        const int64_t wanted = int64_t(s.Size * s.Count);
+        const int64_t available = std::max<int64_t>(0, kSize - expected);
+        const size_t items = size_t(std::min(wanted, available) / int64_t(s.Size));
+        std::memset(got, 0x55, sizeof got);
+        ASSERT_EQ(stream.Read(got, s.Size, s.Count), s.Count == 0 ? 0u : items) << i;
+        for (size_t b = 0; b < items * s.Size; ++b)
+            ASSERT_EQ(uint8_t(got[b]), uint8_t((expected + int64_t(b)) & 0xFF)) << "step " << i << ", byte " << b;
+        if (wanted <= available)
+            expected += wanted;
+        else
+            expected = -2; // a short read: the position is the library's to say
+        if (expected >= 0) {
+            EXPECT_EQ(stream.Tell(), expected) << i;
+        }
+        EXPECT_EQ(stream.Tell(), stream.SystemTell()) << i;
+        EXPECT_EQ(stream.AtEnd(), stream.SystemAtEnd()) << i;
+        EXPECT_EQ(stream.AtEnd(), wanted > available) << i;
+        if (expected < 0)
+            expected = stream.Tell();
+    }
+}
 TEST(FileStreamTest, EndOfFileIsARunPastTheEnd)
 {
     TempFile temp("end", 10);
