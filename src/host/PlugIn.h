@@ -12,6 +12,7 @@
 #include "platform/FileStream.h"
 #include "stream/Convert.h"
 #include "stream/FileType.h"
+#include "stream/ProgressPercent.h"
 #include "stream/WavClass.h"
 
 constexpr size_t kPathBufferSize = 1024;
@@ -121,6 +122,7 @@ public:
     int32_t  LengthFrames = 0;
     int32_t  FileBytes = 1;
     int32_t  LastPercent = 0;
+    ProgressPercent Progress; // the percentage of the block's position, kept for its range
     uint32_t LastPostTick = 0;
 
     // Choices of the user, through the dialog or parameters.

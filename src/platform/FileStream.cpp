@@ -1,6 +1,7 @@
 #include "platform/FileStream.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -26,30 +27,42 @@ int64_t TellFile(std::FILE* file)
 #endif
 }
 
-// A read without the C library's lock of the stream: the owner serialises access already, and
-// the lock costs a block as much as copying a short one. Both runtimes publish their stream
-// record, and their headers' own unlocked getc takes bytes straight from the buffer (glibc through
-// _IO_read_ptr and _IO_read_end, msvcrt.dll's _fgetc_nolock through _ptr and _cnt); a read that
-// the buffer holds whole is taken the same way. Anything else (a refill, a short or a large read,
-// an empty buffer after a seek) goes through the library's read, unlocked where it has one.
+// Takes `bytes` bytes straight from the stream's buffer when it holds them all, as the runtimes'
+// own unlocked getc does: both publish their stream record (glibc's buffer runs from _IO_read_ptr
+// to _IO_read_end, msvcrt.dll's _fgetc_nolock uses _ptr and _cnt). Null, the stream untouched,
+// when the buffer holds fewer (empty after a seek, or a refill is due). No lock: the owner
+// serialises access already, and the C library's lock costs a block as much as copying a short one.
+const char* TakeFromBuffer(std::FILE* file, size_t bytes)
+{
+#if defined(__GLIBC__)
+    if (file->_IO_read_ptr && size_t(file->_IO_read_end - file->_IO_read_ptr) >= bytes) {
+        const char* taken = file->_IO_read_ptr;
+        file->_IO_read_ptr += bytes;
+        return taken;
+    }
+#elif defined(_WIN32) && !defined(_UCRT)
+    if (bytes <= size_t(INT_MAX) && file->_cnt > 0 && size_t(file->_cnt) >= bytes) {
+        const char* taken = file->_ptr;
+        file->_ptr += bytes;
+        file->_cnt -= int(bytes);
+        return taken;
+    }
+#else
+    (void)file;
+    (void)bytes;
+#endif
+    return nullptr;
+}
+
+// A read: from the buffer when it holds the whole read, else through the C library (unlocked
+// where it offers that), which refills the buffer or reads a large request past it.
 size_t ReadFile(void* buffer, size_t size, size_t count, std::FILE* file)
 {
-    if (count <= size_t(INT_MAX) / size) {
-        const size_t bytes = size * count;
-#if defined(__GLIBC__)
-        if (file->_IO_read_ptr && size_t(file->_IO_read_end - file->_IO_read_ptr) >= bytes) {
-            std::memcpy(buffer, file->_IO_read_ptr, bytes);
-            file->_IO_read_ptr += bytes;
+    if (count <= SIZE_MAX / size) {
+        if (const char* taken = TakeFromBuffer(file, size * count)) {
+            std::memcpy(buffer, taken, size * count);
             return count;
         }
-#elif defined(_WIN32) && !defined(_UCRT)
-        if (file->_cnt > 0 && size_t(file->_cnt) >= bytes) {
-            std::memcpy(buffer, file->_ptr, bytes);
-            file->_ptr += bytes;
-            file->_cnt -= int(bytes);
-            return count;
-        }
-#endif
     }
 #if defined(__GLIBC__)
     return fread_unlocked(buffer, size, count, file);
@@ -109,6 +122,20 @@ size_t FileStream::Read(void* buffer, size_t size, size_t count)
         EndState = -1;
     }
     return got;
+}
+
+const uint8_t* FileStream::TakeBuffered(size_t bytes)
+{
+    if (!File || bytes == 0)
+        return nullptr;
+    const char* taken = TakeFromBuffer(File, bytes);
+    if (!taken)
+        return nullptr;
+    // As after a whole read: the file moved by exactly these bytes and met no end.
+    if (Position >= 0)
+        Position += int64_t(bytes);
+    EndState = 0;
+    return reinterpret_cast<const uint8_t*>(taken);
 }
 
 // A failed seek leaves the position where it was. A successful one clears the end-of-file

@@ -29,6 +29,11 @@ public:
     bool SetBuffer(char* buffer, size_t size);
 
     size_t  Read(void* buffer, size_t size, size_t count); // whole items read
+    // Where the next `bytes` bytes lie when the stream's buffer holds them all: they count as read
+    // (the position moves past them as a whole read's would) and stay valid until the next call
+    // on the stream, so a block can be converted from the buffer without a copy. Null, nothing
+    // read, when the buffer holds fewer; a Read then refills it.
+    const uint8_t* TakeBuffered(size_t bytes);
     bool    Seek(int64_t offset, Origin origin);           // false, position unchanged, on failure;
                                                            // success clears the end-of-file state
     // Inline while the stream knows its state (every block); the C library is asked otherwise.

@@ -24,10 +24,7 @@ void ReportProgress(PlugIn& self, int64_t position)
 {
     if (self.FileBytes <= 0 || self.ProgressOn == 0)
         return;
-    double fraction = double(position) / double(self.FileBytes) * 100.0;
-    // A position moved beyond the end (a seek past a short file) shows as the end.
-    fraction = fraction < 0.0 ? 0.0 : (fraction > 100.0 ? 100.0 : fraction);
-    const int32_t percent = int32_t(fraction);
+    const int32_t percent = self.Progress.At(position, self.FileBytes);
     if (percent == self.LastPercent)
         return;
     const uint32_t tick = platform::TickMs();
@@ -41,7 +38,9 @@ void ReportProgress(PlugIn& self, int64_t position)
 
 // Processing thread. The raw file is read with one read per block; whatever part of the block
 // lies beyond the end of the file is silence, never what the previous block left behind.
-void ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
+// Returns where the block's samples lie: in the file's buffer when it held the whole block (no
+// copy), else in the block buffer.
+const uint8_t* ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
 {
     const size_t samples = size_t(self.NumChannel) * size_t(count);
     const size_t blockBytes = samples * size_t(self.SampleBytes);
@@ -52,6 +51,11 @@ void ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
         std::memset(self.ReadBuffer, 0, blockBytes);
         self.EndOfFile = 1;
         SetStatusByte(statusPin, 1);
+    } else if (const uint8_t* taken = self.RawFile.TakeBuffered(blockBytes)) {
+        self.EndOfFile = 0;
+        SetStatusByte(statusPin, 0);
+        ReportProgress(self, self.RawFile.Tell());
+        return taken;
     } else {
         const size_t got = self.RawFile.Read(self.ReadBuffer, size_t(self.SampleBytes), samples);
         const size_t gotBytes = got * size_t(self.SampleBytes);
@@ -61,15 +65,23 @@ void ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
         SetStatusByte(statusPin, 0);
     }
     ReportProgress(self, self.RawFile.Tell());
+    return self.ReadBuffer;
 }
 
 // Processing thread. One read per block, two when the block runs into the end and loops.
 // Whatever part of the block no read filled is silence, never what the previous block left.
-void ReadWavBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
+// Returns where the block's samples lie, as ReadRawBlock does.
+const uint8_t* ReadWavBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
 {
     const uint32_t channels = self.WavFormat.Channels;
     const size_t frameBytes = size_t(channels) * 2;
     const size_t blockBytes = frameBytes * size_t(count);
+    if (const uint8_t* taken = self.Wav.TakeBlock(uint32_t(channels * uint32_t(count)))) {
+        self.EndOfFile = 0;
+        SetStatusByte(statusPin, 0);
+        ReportProgress(self, self.Wav.Position());
+        return taken;
+    }
     const int got = self.Wav.ReadBlock(self.ReadBuffer, uint32_t(channels * uint32_t(count)));
     size_t filled = size_t(got);
     if (self.Wav.AtEnd()) {
@@ -98,11 +110,12 @@ void ReadWavBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
     if (filled < blockBytes)
         std::memset(self.ReadBuffer + filled, 0, blockBytes - filled);
     ReportProgress(self, self.Wav.Position());
+    return self.ReadBuffer;
 }
 
 // Processing thread. Raw files whose sample size is not their type's are silenced instead.
-void ConvertBlock(PlugIn& self, PinFormat** outputs, int32_t n, int32_t count, uint32_t flags,
-                  int32_t hostSampleFormat, int width)
+void ConvertBlock(PlugIn& self, const uint8_t* samples, PinFormat** outputs, int32_t n, int32_t count,
+                  uint32_t flags, int32_t hostSampleFormat, int width)
 {
     if (IsRawFileType(self.Type) && self.SampleBytes != RawSampleBytes(self.Type)) {
         ClearChannelPins(outputs, n, count, width);
@@ -120,7 +133,7 @@ void ConvertBlock(PlugIn& self, PinFormat** outputs, int32_t n, int32_t count, u
         last.Loop = SelectConversion(self.Type, flags, adjust, hostSampleFormat, n);
     }
     if (last.Loop)
-        last.Loop(self.ReadBuffer, outputs, n, count);
+        last.Loop(samples, outputs, n, count);
 }
 
 } // namespace
@@ -189,8 +202,8 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
             if (!blockFits) {
                 ClearChannelPins(outputs, n, count, width);
             } else {
-                ReadRawBlock(*this, statusPin, count);
-                ConvertBlock(*this, outputs, n, count, flags, hostSampleFormat, width);
+                const uint8_t* samples = ReadRawBlock(*this, statusPin, count);
+                ConvertBlock(*this, samples, outputs, n, count, flags, hostSampleFormat, width);
             }
         }
     } else if (Type == Wave16) {
@@ -200,8 +213,8 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
             if (!blockFits) {
                 ClearChannelPins(outputs, n, count, width);
             } else {
-                ReadWavBlock(*this, statusPin, count);
-                ConvertBlock(*this, outputs, n, count, flags, hostSampleFormat, width);
+                const uint8_t* samples = ReadWavBlock(*this, statusPin, count);
+                ConvertBlock(*this, samples, outputs, n, count, flags, hostSampleFormat, width);
             }
         }
     }

@@ -121,6 +121,18 @@ int WavClass::ReadBlock(void* buffer, uint32_t sampleCount)
     return 0;
 }
 
+const uint8_t* WavClass::TakeBlock(uint32_t sampleCount)
+{
+    if (sampleCount == 0 || !File.IsOpen() || BytesPerSample <= 0 || File.AtEnd())
+        return nullptr;
+    const size_t bytes = size_t(sampleCount) * size_t(BytesPerSample);
+    // Only a block that ends within the data: one running into the chunks behind it is ReadBlock's.
+    const int64_t intoData = File.Tell() - int64_t(Info.DataOffset);
+    if (intoData < 0 || uint64_t(intoData) + uint64_t(bytes) > uint64_t(Info.DataSize))
+        return nullptr;
+    return File.TakeBuffered(bytes);
+}
+
 int WavClass::Rewind()
 {
     if (File.IsOpen() && IsOpen)

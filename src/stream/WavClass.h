@@ -39,6 +39,10 @@ public:
     // Reads up to sampleCount samples into buffer; returns the bytes delivered. Past the end of
     // the data it delivers zeros and returns 0 (the end-of-data rule).
     int ReadBlock(void* buffer, uint32_t sampleCount);
+    // Where the next sampleCount samples lie when the file's buffer holds them all and they end
+    // within the data: taken as a ReadBlock that delivers them all would take them (valid until
+    // the next call on the file). Null, nothing read, otherwise; ReadBlock then decides.
+    const uint8_t* TakeBlock(uint32_t sampleCount);
     // Moves to the first sample; clears the end-of-file state. Returns 0.
     int Rewind();
     // Closes the file. Returns 0.

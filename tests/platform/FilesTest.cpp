@@ -79,8 +79,9 @@ TEST(FileStreamTest, ReadsSeeksAndTellsInBytes)
 
 
 // Reads that the buffer holds whole are taken from it directly, the rest through the library: a
-// walk of reads of many sizes and seeks through a 64-byte buffer, across refills, must deliver the
-// file's bytes in order, and the position and end-of-file state must stay the library's own.
+// walk of reads of many sizes, takes straight from the buffer and seeks through a 64-byte buffer,
+// across refills, must deliver the file's bytes in order, and the position and end-of-file state
+// must stay the library's own.
 TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
 {
     const int64_t kSize = 1000;
@@ -94,15 +95,21 @@ TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
         int64_t SeekTo;  // -1: no seek before the read
         size_t  Size;    // item size
         size_t  Count;
+        bool    Take;    // from the buffer without a copy, or nothing when it holds fewer bytes
     };
     const Step steps[] = {
-        {-1, 1, 3},  {-1, 4, 10}, {-1, 2, 1},  {-1, 1, 64}, {-1, 8, 7},  {-1, 1, 1},   // refills part-way
-        {-1, 16, 4}, {-1, 1, 65}, {-1, 3, 33}, {500, 2, 5}, {-1, 1, 0},  {-1, 200, 1}, // larger than the buffer
-        {7, 1, 60},  {-1, 1, 4},  {990, 4, 2}, {-1, 1, 5},  {0, 4, 250}, {-1, 1, 1},   // to the end, then past it
-        {3, 2, 2},
+        {-1, 1, 3, false},  {-1, 4, 10, false}, {-1, 2, 1, false},  {-1, 1, 64, false}, {-1, 8, 7, false},
+        {-1, 1, 1, false},  {-1, 16, 4, false}, {-1, 1, 65, false}, {-1, 3, 33, false}, {500, 2, 5, false},
+        {-1, 1, 0, false},  {-1, 200, 1, false}, // larger than the buffer
+        {-1, 1, 1, false},  {-1, 1, 8, true},   {-1, 1, 8, true},   {-1, 1, 40, true},  {-1, 1, 64, true},
+        {-1, 1, 65, true},
+        {7, 1, 60, false},  {-1, 1, 4, false},  {-1, 4, 1, true},   {990, 4, 2, false}, {-1, 1, 1, true},
+        {-1, 1, 5, false},  {-1, 1, 1, true},   {0, 4, 250, false}, {-1, 1, 1, false},  {3, 2, 2, false},
+        {-1, 1, 2, true},
     };
     char got[1024];
     int64_t expected = 0;
+    int taken = 0;
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
         if (s.SeekTo >= 0) {
@@ -111,6 +118,24 @@ TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
         }
         const int64_t wanted = int64_t(s.Size * s.Count);
         const int64_t available = std::max<int64_t>(0, kSize - expected);
+        if (s.Take) {
+            const bool endBefore = stream.AtEnd();
+            const uint8_t* bytes = stream.TakeBuffered(size_t(wanted));
+            if (bytes) {
+                ++taken;
+                ASSERT_LE(wanted, available) << i;
+                for (int64_t b = 0; b < wanted; ++b)
+                    ASSERT_EQ(bytes[b], uint8_t((expected + b) & 0xFF)) << "step " << i << ", byte " << b;
+                expected += wanted;
+                EXPECT_FALSE(stream.AtEnd()) << i;
+            } else {
+                EXPECT_EQ(stream.AtEnd(), endBefore) << "nothing taken, nothing changed: " << i;
+            }
+            EXPECT_EQ(stream.Tell(), expected) << i;
+            EXPECT_EQ(stream.Tell(), stream.SystemTell()) << i;
+            EXPECT_EQ(stream.AtEnd(), stream.SystemAtEnd()) << i;
+            continue;
+        }
         const size_t items = size_t(std::min(wanted, available) / int64_t(s.Size));
         std::memset(got, 0x55, sizeof got);
         ASSERT_EQ(stream.Read(got, s.Size, s.Count), s.Count == 0 ? 0u : items) << i;
@@ -129,7 +154,10 @@ TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
         if (expected < 0)
             expected = stream.Tell();
     }
+    EXPECT_GT(taken, 2) << "the buffer held some of the takes";
+    EXPECT_EQ(stream.TakeBuffered(65), nullptr) << "never more than the buffer";
 }
+
 TEST(FileStreamTest, EndOfFileIsARunPastTheEnd)
 {
     TempFile temp("end", 10);

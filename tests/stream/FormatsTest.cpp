@@ -215,6 +215,27 @@ TEST(WavReadBlock, EndOfDataRule)
     EXPECT_TRUE(reader.AtEnd()); // only once the LIST chunk has been read through
     reader.Close();
     EXPECT_FALSE(reader.IsOpen);
+
+    // Samples taken straight from the file's buffer (the header read has filled it with this short
+    // file): only a block that ends within the data; any other is left to ReadBlock, untouched.
+    ASSERT_EQ(reader.Open(trailing.c_str(), info), 0);
+    const uint8_t* taken = reader.TakeBlock(3);
+    ASSERT_NE(taken, nullptr);
+    int16_t first[3];
+    std::memcpy(first, taken, sizeof first);
+    EXPECT_EQ(first[0], 1);
+    EXPECT_EQ(first[2], 3);
+    EXPECT_EQ(reader.Position(), 50);
+    EXPECT_EQ(reader.TakeBlock(2), nullptr) << "would run into the LIST chunk";
+    EXPECT_EQ(reader.Position(), 50);
+    taken = reader.TakeBlock(1);
+    ASSERT_NE(taken, nullptr) << "ends exactly at the end of the data";
+    EXPECT_EQ(taken[0], 4);
+    EXPECT_EQ(reader.TakeBlock(1), nullptr);
+    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0); // the rule for the chunks behind holds as before
+    EXPECT_FALSE(reader.AtEnd());
+    reader.Close();
+    EXPECT_EQ(reader.TakeBlock(1), nullptr);
 }
 
 TEST(ProbeFile, ReportsTheShapeUnderTheSelectedType)
