@@ -64,3 +64,48 @@ inline double MeanSquareDecibels(double x)
     const double lnM = 2.0 * s * series;
     return double(exponent) * decibels::kTenLog10Of2 + lnM * decibels::kTenOverLn10;
 }
+
+// MeanSquareDecibels of x[0] and x[1] into out[0] and out[1], the two in one vector register:
+// the same operations in the same order on each, so the answers are the scalar one's to the bit.
+// A pair with a mean square outside the normal range goes to the scalar one whole.
+inline void MeanSquareDecibelsOfTwo(const double* x, double* out)
+{
+#if defined(__SSE2__)
+    const __m128d v = _mm_loadu_pd(x);
+    const __m128d normal = _mm_and_pd(_mm_cmpge_pd(v, _mm_set1_pd(DBL_MIN)), _mm_cmple_pd(v, _mm_set1_pd(DBL_MAX)));
+    if (_mm_movemask_pd(normal) != 3) {
+        out[0] = MeanSquareDecibels(x[0]);
+        out[1] = MeanSquareDecibels(x[1]);
+        return;
+    }
+    const __m128i bits = _mm_castpd_si128(v);
+    // The two exponent fields into the low two 32-bit lanes, unbiased, as doubles (exactly).
+    const __m128i fields = _mm_shuffle_epi32(_mm_srli_epi64(bits, 52), _MM_SHUFFLE(3, 1, 2, 0));
+    __m128d exponent = _mm_cvtepi32_pd(_mm_sub_epi32(fields, _mm_set1_epi32(1023)));
+    const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi64x(int64_t(decibels::kMantissaMask)));
+    __m128d m = _mm_castsi128_pd(_mm_or_si128(mantissa, _mm_set1_epi64x(int64_t(1023) << 52)));
+    // Above sqrt(2): halved (exactly), and the exponent takes the factor; the other lane is
+    // multiplied by 1 and given 0, which changes nothing.
+    const __m128d above = _mm_cmpgt_pd(m, _mm_set1_pd(decibels::kSqrt2));
+    m = _mm_mul_pd(m, _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(0.5)), _mm_andnot_pd(above, _mm_set1_pd(1.0))));
+    exponent = _mm_add_pd(exponent, _mm_and_pd(above, _mm_set1_pd(1.0)));
+
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d s = _mm_div_pd(_mm_sub_pd(m, one), _mm_add_pd(m, one));
+    const __m128d z = _mm_mul_pd(s, s);
+    const __m128d z2 = _mm_mul_pd(z, z);
+    const __m128d z4 = _mm_mul_pd(z2, z2);
+    const auto c = [](double value) { return _mm_set1_pd(value); };
+    const __m128d series = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(one, _mm_mul_pd(z, c(1.0 / 3.0))),
+                   _mm_mul_pd(z2, _mm_add_pd(c(1.0 / 5.0), _mm_mul_pd(z, c(1.0 / 7.0))))),
+        _mm_mul_pd(z4, _mm_add_pd(_mm_add_pd(c(1.0 / 9.0), _mm_mul_pd(z, c(1.0 / 11.0))),
+                                  _mm_mul_pd(z2, c(1.0 / 13.0)))));
+    const __m128d lnM = _mm_mul_pd(_mm_mul_pd(c(2.0), s), series);
+    _mm_storeu_pd(out, _mm_add_pd(_mm_mul_pd(exponent, c(decibels::kTenLog10Of2)),
+                                  _mm_mul_pd(lnM, c(decibels::kTenOverLn10))));
+#else
+    out[0] = MeanSquareDecibels(x[0]);
+    out[1] = MeanSquareDecibels(x[1]);
+#endif
+}

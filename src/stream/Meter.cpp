@@ -61,8 +61,18 @@ void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count)
     GainAndSumSquaresOfPins(outputs, channelPins, count, gain, sums, measured, kLevelChannels);
     const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
     const double frames = double(count);
+    // The levels two at a time; a pin not measured (or the odd one's partner) takes a mean
+    // square of 1, whose level is thrown away.
+    double meanSquares[kLevelChannels];
+    double decibels[kLevelChannels];
+    for (int32_t k = 0; k < levels; ++k)
+        meanSquares[k] = measured[k] ? sums[k] / frames : 1.0;
+    if (levels > 0 && (levels & 1))
+        meanSquares[levels] = 1.0;
+    for (int32_t k = 0; k < levels; k += 2)
+        MeanSquareDecibelsOfTwo(meanSquares + k, decibels + k);
     // A silent pin's mean square is 0: its level is minus infinity, never clamped.
     for (int32_t k = 0; k < levels; ++k)
         if (measured[k])
-            Levels[k] = MeanSquareDecibels(sums[k] / frames) - levelRef;
+            Levels[k] = decibels[k] - levelRef;
 }

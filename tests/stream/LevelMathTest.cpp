@@ -79,10 +79,26 @@ TEST(MeterArithmetic, DecibelsAgreeWithTheLibraryOverEveryMagnitude)
         ASSERT_NEAR(MeanSquareDecibels(x), library(x), 1e-11) << x;
     }
 
+    // Two at a time: the scalar answers to the bit, pairs with a special in either lane included.
     const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    values.insert(values.end(), {0.0, inf, nan, 4.9e-324, 1.0});
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const double pair[2] = {values[i], values[(i * 7919 + 3) % values.size()]};
+        double both[2];
+        MeanSquareDecibelsOfTwo(pair, both);
+        for (int lane = 0; lane < 2; ++lane) {
+            const double alone = MeanSquareDecibels(pair[lane]);
+            if (std::isnan(alone))
+                EXPECT_TRUE(std::isnan(both[lane])) << pair[lane];
+            else
+                ASSERT_EQ(std::memcmp(&both[lane], &alone, sizeof alone), 0) << pair[lane] << " in lane " << lane;
+        }
+    }
+
     EXPECT_EQ(MeanSquareDecibels(0.0), -inf); // a silent pin
     EXPECT_EQ(MeanSquareDecibels(inf), inf);
-    EXPECT_TRUE(std::isnan(MeanSquareDecibels(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(MeanSquareDecibels(nan)));
 }
 
 } // namespace
