@@ -573,10 +573,12 @@ bool HaveLibSndfile() { return TESSARON_BENCH_SNDFILE != 0; }
 // Besides the benchmark library's own flags:
 //   --tessaron_rates_out=FILE    write this run's frames per second, one "name rate" a line
 //   --tessaron_compare=FILE      print this run against such a file (the win32 build against
-//                                the native one)
+//                                the native one); a name on several lines (rounds): their median
+//   --tessaron_pool=FILE         this build's rates of earlier rounds, which join this run's in
+//                                that comparison
 int main(int argc, char** argv)
 {
-    std::string ratesOut, compareWith;
+    std::string ratesOut, compareWith, pool;
     // Five repetitions in shuffled rounds unless the command line says otherwise (its flags come
     // later and win): the ratios are taken from medians, and a slow spell of a shared machine
     // then falls on every method alike instead of on one.
@@ -590,6 +592,8 @@ int main(int argc, char** argv)
             ratesOut = arg.substr(21);
         else if (arg.rfind("--tessaron_compare=", 0) == 0)
             compareWith = arg.substr(19);
+        else if (arg.rfind("--tessaron_pool=", 0) == 0)
+            pool = arg.substr(16);
         else
             args.push_back(argv[i]);
     }
@@ -602,7 +606,7 @@ int main(int argc, char** argv)
     bench::MeasureMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bench::PrintSummary(compareWith);
+    bench::PrintSummary(compareWith, pool);
     if (!ratesOut.empty())
         bench::WriteRates(ratesOut);
     return 0;

@@ -46,6 +46,22 @@ double Rate(const std::map<std::string, std::vector<double>>& rates, const std::
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// A rates file: "name rate" a line; a name on several lines (rounds) keeps every rate.
+std::map<std::string, std::vector<double>> ReadRates(const std::string& file)
+{
+    std::map<std::string, std::vector<double>> rates;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        double rate = 0;
+        if (fields >> name >> rate)
+            rates[name].push_back(rate);
+    }
+    return rates;
+}
+
 struct Tally {
     int Met = 0, Missed = 0;
     const char* Mark(bool met)
@@ -97,7 +113,7 @@ void MeasureMemory()
     Memory() = MeasureInstance(file.Path, file.Type, file.Channels, kMemoryBlock);
 }
 
-void PrintSummary(const std::string& compareWithFile)
+void PrintSummary(const std::string& compareWithFile, const std::string& poolFile)
 {
     const auto& rates = Rates();
     Tally tally;
@@ -194,17 +210,15 @@ void PrintSummary(const std::string& compareWithFile)
     }
 
     if (!compareWithFile.empty()) {
-        std::map<std::string, std::vector<double>> other;
-        std::ifstream in(compareWithFile);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string name;
-            double rate = 0;
-            if (fields >> name >> rate)
-                other[name].push_back(rate);
-        }
-        std::printf("\nThis run against %s (Process; at most 1.5x slower)\n", compareWithFile.c_str());
+        const std::map<std::string, std::vector<double>> other = ReadRates(compareWithFile);
+        // Earlier rounds of this build, each a median, join this run's median.
+        std::map<std::string, std::vector<double>> ours = poolFile.empty() ? decltype(ours)() : ReadRates(poolFile);
+        const size_t rounds = ours.empty() ? 1 : ours.begin()->second.size() + 1;
+        if (rounds > 1)
+            std::printf("\n%zu rounds of this build (medians of their medians) against %s (Process; at most 1.5x "
+                        "slower)\n", rounds, compareWithFile.c_str());
+        else
+            std::printf("\nThis run against %s (Process; at most 1.5x slower)\n", compareWithFile.c_str());
         if (other.empty())
             std::printf("no rates in that file\n");
         for (const std::string& c : CaseNames()) {
@@ -212,7 +226,9 @@ void PrintSummary(const std::string& compareWithFile)
             blocks.push_back(FrameBlock());
             for (int block : blocks) {
                 const std::string name = Name("Process", c, block);
-                const double here = Rate(rates, name), there = Rate(other, name);
+                if (Rate(rates, name) > 0)
+                    ours[name].push_back(Rate(rates, name));
+                const double here = Rate(ours, name), there = Rate(other, name);
                 if (here <= 0 || there <= 0)
                     continue;
                 const double ratio = there / here;

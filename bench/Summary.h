@@ -21,7 +21,11 @@ void RecordMeterAgreement(int block, double worstDb);
 // The memory of one instance with an open stream, measured before the benchmarks run.
 void MeasureMemory();
 
-void PrintSummary(const std::string& compareWithFile);
+// The targets as ratios of this run; with `compareWithFile`, this run's Process rates against that
+// file's (the win32 build against the native one), the rates of a name on several lines taken by
+// their median; `poolFile`, when given, holds this build's rates from earlier rounds, which join
+// this run's for the comparison.
+void PrintSummary(const std::string& compareWithFile, const std::string& poolFile);
 void WriteRates(const std::string& file);
 
 // What the benchmarks run (StreamBench.cpp).
