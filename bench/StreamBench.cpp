@@ -371,14 +371,21 @@ void HostLoopBench(benchmark::State& state, Case c, int block, std::string name)
     Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
 }
 
+// A method whose output differs from the others is not timed: the benchmark is skipped, saying why.
+bool OutputsAgreeOrSkip(benchmark::State& state, const BenchFile& file, const Case& c, int block)
+{
+    std::string problem;
+    if (OutputsAgree(file, c, block, problem))
+        return true;
+    state.SkipWithError(problem.c_str());
+    return false;
+}
+
 void ProcessBench(benchmark::State& state, Case c, int block, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
-    std::string problem;
-    if (!OutputsAgree(file, c, block, problem)) {
-        state.SkipWithError(problem.c_str());
+    if (!OutputsAgreeOrSkip(state, file, c, block))
         return;
-    }
     HostedStream hosted(file, c, block);
     const int blocks = BlocksPerRun(block);
     const double total = TimeHostedBlocks(state, hosted, blocks, refhost::ProcessOptions{});
@@ -391,11 +398,8 @@ template <typename Reader>
 void ReaderBench(benchmark::State& state, Case c, int block, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
-    std::string problem;
-    if (!OutputsAgree(file, c, block, problem)) {
-        state.SkipWithError(problem.c_str());
+    if (!OutputsAgreeOrSkip(state, file, c, block))
         return;
-    }
     Reader reader(file, c, block);
     const int blocks = BlocksPerRun(block);
     double total = 0.0;

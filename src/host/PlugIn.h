@@ -79,7 +79,7 @@ public:
         if (MeterOn)
             MeterPins(outputs, channelPins, count);
     }
-    void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count);
+    void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count); // MeterBlock's work
 
     // ---- File selection and change ----
     void SetFileByParameter(const char* text);

@@ -28,16 +28,32 @@ void ConvertChannels(const uint8_t* block, PinFormat* const* pins, int32_t chann
     }
 }
 
-// The two pins of a stereo loop, when both have a buffer. Otherwise the stereo loops leave the
-// block to the pass per pin, which passes over the pin without one.
-template <typename D>
-inline bool StereoPins(PinFormat* const* pins, D*& left, D*& right)
+// The two pins of a stereo loop, when both have a buffer. Otherwise the block goes to the pass
+// per pin, which passes over the pin without one, and the stereo loop has nothing left to do.
+template <typename Conv, typename D>
+inline bool StereoPinsOrPassPerPin(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames,
+                                   D*& left, D*& right)
 {
-    if (!pins[0] || !pins[0]->Buffer || !pins[1] || !pins[1]->Buffer)
+    if (!pins[0] || !pins[0]->Buffer || !pins[1] || !pins[1]->Buffer) {
+        ConvertChannels<Conv, 2>(block, pins, channels, frames);
         return false;
+    }
     left = static_cast<D*>(pins[0]->Buffer);
     right = static_cast<D*>(pins[1]->Buffer);
     return true;
+}
+
+// Frames [from, frames) of a stereo block into the two pins, a frame at a time: the whole block
+// for the plain loop, the frames after the last whole step for the vector loops.
+template <typename Conv>
+inline void ConvertStereoFrames(const uint8_t* __restrict block, typename Conv::Dest* __restrict left,
+                                typename Conv::Dest* __restrict right, int32_t from, int32_t frames)
+{
+    using S = typename Conv::Source;
+    for (int32_t j = from; j < frames; ++j) {
+        left[j] = Conv::Apply(Load<S>(block + size_t(j) * 2 * sizeof(S)));
+        right[j] = Conv::Apply(Load<S>(block + (size_t(j) * 2 + 1) * sizeof(S)));
+    }
 }
 
 // Two channels, the common case: one pass over the block fills both pins, so the block is read
@@ -45,21 +61,10 @@ inline bool StereoPins(PinFormat* const* pins, D*& left, D*& right)
 template <typename Conv>
 void ConvertTwoChannels(const uint8_t* block, PinFormat* const* pins, int32_t channels, int32_t frames)
 {
-    using S = typename Conv::Source;
-    using D = typename Conv::Dest;
-    D* l;
-    D* r;
-    if (!StereoPins(pins, l, r)) {
-        ConvertChannels<Conv, 2>(block, pins, channels, frames);
-        return;
-    }
-    D* __restrict left = l;
-    D* __restrict right = r;
-    const uint8_t* __restrict in = block;
-    for (int32_t j = 0; j < frames; ++j) {
-        left[j] = Conv::Apply(Load<S>(in + size_t(j) * 2 * sizeof(S)));
-        right[j] = Conv::Apply(Load<S>(in + (size_t(j) * 2 + 1) * sizeof(S)));
-    }
+    typename Conv::Dest* left;
+    typename Conv::Dest* right;
+    if (StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
+        ConvertStereoFrames<Conv>(block, left, right, 0, frames);
 }
 
 } // namespace convert

@@ -33,10 +33,8 @@ void ConvertTwo16BitChannelsToDoubles(const uint8_t* block, PinFormat* const* pi
 {
     double* left;
     double* right;
-    if (!StereoPins(pins, left, right)) {
-        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+    if (!StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
         return;
-    }
     int32_t j = 0;
     for (; j + 4 <= frames; j += 4) {
         __m128i l, r;
@@ -46,10 +44,7 @@ void ConvertTwo16BitChannelsToDoubles(const uint8_t* block, PinFormat* const* pi
         _mm_storeu_pd(right + j, _mm_cvtepi32_pd(r));
         _mm_storeu_pd(right + j + 2, _mm_cvtepi32_pd(_mm_shuffle_epi32(r, 0xEE)));
     }
-    for (; j < frames; ++j) { // the frames that do not fill a vector
-        left[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4));
-        right[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4 + 2));
-    }
+    ConvertStereoFrames<Conv>(block, left, right, j, frames); // the frames that do not fill a vector
 }
 
 template <typename Conv>
@@ -57,10 +52,8 @@ void ConvertTwo16BitChannelsTo16Bit(const uint8_t* block, PinFormat* const* pins
 {
     uint8_t* left;
     uint8_t* right;
-    if (!StereoPins(pins, left, right)) {
-        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+    if (!StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
         return;
-    }
     int32_t j = 0;
     for (; j + 16 <= frames; j += 16) {
         const __m128i* in = reinterpret_cast<const __m128i*>(block + size_t(j) * 4);

@@ -12,18 +12,16 @@
 
 namespace convert {
 
-// Two 16-bit channels into doubles: four frames a step, each channel's four samples widened
-// into one register.
+// Two 16-bit channels into doubles: eight frames a step, each channel's samples widened four to
+// a register.
 template <typename Conv, int Shift>
 TESSARON_WIDE void ConvertTwo16BitChannelsToDoublesWide(const uint8_t* block, PinFormat* const* pins,
                                                         int32_t channels, int32_t frames)
 {
     double* left;
     double* right;
-    if (!StereoPins(pins, left, right)) {
-        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+    if (!StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
         return;
-    }
     int32_t j = 0;
     for (; j + 8 <= frames; j += 8) {
         const __m128i* in = reinterpret_cast<const __m128i*>(block + size_t(j) * 4);
@@ -35,10 +33,7 @@ TESSARON_WIDE void ConvertTwo16BitChannelsToDoublesWide(const uint8_t* block, Pi
         _mm256_storeu_pd(right + j, _mm256_cvtepi32_pd(r0));
         _mm256_storeu_pd(right + j + 4, _mm256_cvtepi32_pd(r1));
     }
-    for (; j < frames; ++j) { // the frames that do not fill a step
-        left[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4));
-        right[j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 4 + 2));
-    }
+    ConvertStereoFrames<Conv>(block, left, right, j, frames); // the frames that do not fill a step
 }
 
 // Two 16-bit channels into 16-bit pins: sixteen frames a step.
@@ -48,10 +43,8 @@ TESSARON_WIDE void ConvertTwo16BitChannelsTo16BitWide(const uint8_t* block, PinF
 {
     uint8_t* left;
     uint8_t* right;
-    if (!StereoPins(pins, left, right)) {
-        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+    if (!StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
         return;
-    }
     const __m256i one = _mm256_set1_epi32(1);
     int32_t j = 0;
     for (; j + 16 <= frames; j += 16) {
@@ -79,10 +72,8 @@ TESSARON_WIDE void ConvertTwoFloatChannelsToDoublesWide(const uint8_t* block, Pi
 {
     double* left;
     double* right;
-    if (!StereoPins(pins, left, right)) {
-        ConvertChannels<Conv, 2>(block, pins, channels, frames);
+    if (!StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
         return;
-    }
     const float* in = reinterpret_cast<const float*>(block);
     int32_t j = 0;
     for (; j + 4 <= frames; j += 4) {
@@ -92,10 +83,7 @@ TESSARON_WIDE void ConvertTwoFloatChannelsToDoublesWide(const uint8_t* block, Pi
         _mm256_storeu_pd(left + j, _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
         _mm256_storeu_pd(right + j, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
     }
-    for (; j < frames; ++j) { // the frames that do not fill a step
-        left[j] = Conv::Apply(Load<float>(block + size_t(j) * 8));
-        right[j] = Conv::Apply(Load<float>(block + size_t(j) * 8 + 4));
-    }
+    ConvertStereoFrames<Conv>(block, left, right, j, frames); // the frames that do not fill a step
 }
 
 // Eight 16-bit channels: the same transposition, the rows converted in 256-bit vectors.

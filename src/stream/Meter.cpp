@@ -42,10 +42,11 @@ void PlugIn::ReadLevel(int32_t id, double* value)
     Unlock();
 }
 
-// Processing thread, at the end of Process: the pins hold this block's samples.
+// Processing thread, at the end of Process, through MeterBlock when metering is on: the pins
+// hold this block's samples.
 void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count)
 {
-    if (!MeterOn || count <= 0 || !outputs || !outputs[0])
+    if (count <= 0 || !outputs || !outputs[0])
         return;
     // Only Play Buffer pins hold doubles; pin 0 speaks for all. Flags that also name a narrower
     // data type hold elements of that type, which are neither gained nor read as doubles.

@@ -44,6 +44,7 @@ const uint8_t* ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
 {
     const size_t samples = size_t(self.NumChannel) * size_t(count);
     const size_t blockBytes = samples * size_t(self.SampleBytes);
+    const uint8_t* blockSamples = self.ReadBuffer;
     if (self.RawFile.AtEnd()) {
         // The block that meets the end is silent; with Loop the file starts again in the next.
         if (self.Loop)
@@ -51,21 +52,20 @@ const uint8_t* ReadRawBlock(PlugIn& self, PinFormat* statusPin, int32_t count)
         std::memset(self.ReadBuffer, 0, blockBytes);
         self.EndOfFile = 1;
         SetStatusByte(statusPin, 1);
-    } else if (const uint8_t* taken = self.RawFile.TakeBuffered(blockBytes)) {
-        self.EndOfFile = 0;
-        SetStatusByte(statusPin, 0);
-        ReportProgress(self, self.RawFile.Tell());
-        return taken;
     } else {
-        const size_t got = self.RawFile.Read(self.ReadBuffer, size_t(self.SampleBytes), samples);
-        const size_t gotBytes = got * size_t(self.SampleBytes);
-        if (gotBytes < blockBytes)
-            std::memset(self.ReadBuffer + gotBytes, 0, blockBytes - gotBytes);
+        if (const uint8_t* taken = self.RawFile.TakeBuffered(blockBytes)) {
+            blockSamples = taken;
+        } else {
+            const size_t got = self.RawFile.Read(self.ReadBuffer, size_t(self.SampleBytes), samples);
+            const size_t gotBytes = got * size_t(self.SampleBytes);
+            if (gotBytes < blockBytes)
+                std::memset(self.ReadBuffer + gotBytes, 0, blockBytes - gotBytes);
+        }
         self.EndOfFile = 0;
         SetStatusByte(statusPin, 0);
     }
     ReportProgress(self, self.RawFile.Tell());
-    return self.ReadBuffer;
+    return blockSamples;
 }
 
 // Processing thread. One read per block, two when the block runs into the end and loops.
