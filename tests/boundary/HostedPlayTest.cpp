@@ -123,7 +123,7 @@ TEST(HostedPlay, AProjectFileRestoresPinsAndSettingsIntoAFreshInstance)
     std::remove(project.c_str());
     EXPECT_EQ(fresh->LoadCursor(), 3u);
     EXPECT_EQ(fresh->PinCount(), 4);
-    EXPECT_EQ(fresh->Config().BlockLength, 200);
+    EXPECT_EQ(fresh->BlockLength(), 200);
     EXPECT_EQ(fresh->GetByte(1), 1);
     EXPECT_EQ(fresh->GetInt(6), Integer16);
     EXPECT_EQ(fresh->GetInt(7), 2);

@@ -70,8 +70,8 @@ bool Instance::InstantAnswer(int32_t opcode, int32_t& result) const
     switch (opcode) {
     case HOST_QUERY_2: result = Setup.Query2Answer; return true;
     case HOST_QUERY_3: result = Setup.Query3Answer; return true;
-    case HOST_GET_BLOCK_LENGTH: result = Setup.BlockLength; return true;
-    case HOST_GET_SAMPLE_FORMAT: result = Setup.SampleFormat; return true;
+    case HOST_GET_BLOCK_LENGTH: result = BlockLengthAnswer.load(std::memory_order_relaxed); return true;
+    case HOST_GET_SAMPLE_FORMAT: result = SampleFormatAnswer.load(std::memory_order_relaxed); return true;
     case HOST_IS_RUNNING: result = IsRunningFlag.load() ? 1 : 0; return true;
     case HOST_NUM_INPUTS: result = Setup.NumInputs; return true;
     case HOST_NUM_OUTPUTS: result = PinCountCache.load(); return true;
@@ -146,7 +146,12 @@ int32_t Instance::Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntr
         const uint8_t* bytes = As<const uint8_t>(data);
         std::vector<uint8_t> chunk(bytes, bytes + index);
         entry.Bytes = chunk;
-        Saved.push_back(std::move(chunk));
+        if (detail::CurrentCall& current = detail::ThisThread(); current.SaveSink) {
+            current.SaveSink->push_back(std::move(chunk));
+        } else {
+            std::lock_guard<std::mutex> guard(RecordMutex);
+            Saved.push_back(std::move(chunk));
+        }
         return 1;
     }
 
@@ -155,19 +160,31 @@ int32_t Instance::Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntr
             Violation("HOST_LOAD_DATA of " + std::to_string(index) + " bytes refused");
             return 0;
         }
-        // With no data left the buffer stays as the plug-in gave it, as for a project that has
-        // nothing stored for the effect.
-        if (NextLoad >= ToLoad.size())
-            return 0;
-        const std::vector<uint8_t>& chunk = ToLoad[NextLoad];
+        // A restore on this thread reads its own chunks; any other load the shared ones.
+        detail::CurrentCall& current = detail::ThisThread();
+        std::vector<uint8_t> chunk;
+        size_t number = 0;
+        if (current.LoadSource) {
+            // With no data left the buffer stays as the plug-in gave it, as for a project that
+            // has nothing stored for the effect.
+            if (current.LoadNext >= current.LoadSource->size())
+                return 0;
+            number = current.LoadNext++;
+            chunk = (*current.LoadSource)[number];
+        } else {
+            std::lock_guard<std::mutex> guard(RecordMutex);
+            if (NextLoad >= ToLoad.size())
+                return 0;
+            number = NextLoad++;
+            chunk = ToLoad[number];
+        }
         if (chunk.size() != size_t(index))
-            Violation("HOST_LOAD_DATA asked " + std::to_string(index) + " bytes of chunk " + std::to_string(NextLoad) +
+            Violation("HOST_LOAD_DATA asked " + std::to_string(index) + " bytes of chunk " + std::to_string(number) +
                       ", which holds " + std::to_string(chunk.size()));
         const size_t copied = std::min(chunk.size(), size_t(index));
         if (copied)
             std::memcpy(As<void>(data), chunk.data(), copied);
         entry.Bytes.assign(chunk.begin(), chunk.begin() + std::ptrdiff_t(copied));
-        ++NextLoad;
         return 1;
     }
 
@@ -192,18 +209,23 @@ int32_t Instance::Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntr
     case HOST_PARAM_STATE:
         return ParamState(index, data, entry);
 
-    case HOST_MODAL:
+    case HOST_MODAL: {
+        std::unique_lock<std::mutex> guard(RecordMutex);
         if (index == 0) {
             ++Modal;
         } else if (index == 1) {
-            if (Modal == 0)
+            if (Modal == 0) {
+                guard.unlock();
                 Violation("HOST_MODAL 1 without HOST_MODAL 0");
-            else
+            } else {
                 --Modal;
+            }
         } else {
+            guard.unlock();
             Violation("HOST_MODAL with index " + std::to_string(index));
         }
         return 1;
+    }
 
     case HOST_LOCK:
         LockForPlugIn();
@@ -232,9 +254,9 @@ int32_t Instance::ChangePins(int32_t opcode, int32_t index, intptr_t data, Trace
     std::unique_lock<std::recursive_mutex> guard(HostLock, std::try_to_lock);
     if (!guard.owns_lock()) {
         Violation(name + std::string(BlockRunning.load() ? " while a block runs" : " while another thread holds the lock"));
-        ++LockWaiters;
+        ++Waiters;
         guard.lock();
-        --LockWaiters;
+        --Waiters;
     }
     if (!data) {
         Violation(name + " without a pin format");

@@ -18,6 +18,10 @@ struct CurrentCall {
     const char* During = "";
     int32_t     Id = 0;
     Instance*   ProcessingFor = nullptr;
+    // A project save or restore in progress on this thread: its own chunks.
+    std::vector<std::vector<uint8_t>>*       SaveSink = nullptr;
+    const std::vector<std::vector<uint8_t>>* LoadSource = nullptr;
+    size_t                                   LoadNext = 0;
 };
 CurrentCall& ThisThread();
 

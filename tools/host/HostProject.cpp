@@ -9,18 +9,50 @@ namespace refhost {
 
 void Instance::SetLoadChunks(std::vector<std::vector<uint8_t>> chunks)
 {
+    std::lock_guard<std::mutex> guard(RecordMutex);
     ToLoad = std::move(chunks);
     NextLoad = 0;
 }
 
+size_t Instance::LoadCursor() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return NextLoad;
+}
+
+std::vector<std::vector<uint8_t>> Instance::SavedChunks() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return Saved;
+}
+
+void Instance::ClearSavedChunks()
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    Saved.clear();
+}
+
+std::vector<HeldValue> Instance::HeldValues() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return Held;
+}
+
+// Any thread: the chunks of this save are its own, whatever other threads save meanwhile.
 Project Instance::SaveProject()
 {
-    Saved.clear();
-    SaveSettings();
+    std::vector<std::vector<uint8_t>> chunks;
+    {
+        detail::CurrentCall& current = detail::ThisThread();
+        auto* const previous = current.SaveSink;
+        current.SaveSink = &chunks;
+        SaveSettings();
+        current.SaveSink = previous;
+    }
 
     Project project;
-    project.BlockLength = Setup.BlockLength;
-    project.SampleFormat = Setup.SampleFormat;
+    project.BlockLength = BlockLengthAnswer.load();
+    project.SampleFormat = SampleFormatAnswer.load();
     {
         std::lock_guard<std::recursive_mutex> guard(HostLock);
         for (const Pin& pin : Pins) {
@@ -50,21 +82,38 @@ Project Instance::SaveProject()
         buffer.resize(keep);
         project.Values.push_back(HeldValue{registered[i].first, std::move(buffer)});
     }
-    project.Chunks = Saved;
+    project.Chunks = chunks;
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    Saved = chunks;
     Held = project.Values;
     return project;
 }
 
+// Any thread: LoadSettings reads this project's chunks, whatever other threads restore meanwhile.
 void Instance::RestoreProject(const Project& project)
 {
     if (project.BlockLength > 0)
-        Setup.BlockLength = project.BlockLength;
-    Setup.SampleFormat = project.SampleFormat;
+        BlockLengthAnswer = project.BlockLength;
+    SampleFormatAnswer = project.SampleFormat;
     if (!project.Pins.empty())
         SetPins(project.Pins);
-    Held = project.Values;
-    SetLoadChunks(project.Chunks);
+    {
+        std::lock_guard<std::mutex> guard(RecordMutex);
+        Held = project.Values;
+    }
+    detail::CurrentCall& current = detail::ThisThread();
+    const auto* const previousSource = current.LoadSource;
+    const size_t previousNext = current.LoadNext;
+    current.LoadSource = &project.Chunks;
+    current.LoadNext = 0;
     LoadSettings();
+    const size_t consumed = current.LoadNext;
+    current.LoadSource = previousSource;
+    current.LoadNext = previousNext;
+    // What the restore read, for a look afterwards (LoadCursor).
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    ToLoad = project.Chunks;
+    NextLoad = consumed;
 }
 
 bool Instance::SaveProjectFile(const std::string& path, std::string* error)

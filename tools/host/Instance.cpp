@@ -92,7 +92,8 @@ void Instance::OperationScope::Threw()
 // ---- Creation and unloading ----
 
 Instance::Instance(Module& module, const Settings& settings)
-    : Owner(&module), InstanceId(detail::NewInstanceId()), Setup(settings), UiThread(std::this_thread::get_id())
+    : Owner(&module), InstanceId(detail::NewInstanceId()), Setup(settings), BlockLengthAnswer(settings.BlockLength),
+      SampleFormatAnswer(settings.SampleFormat), UiThread(std::this_thread::get_id())
 {
 }
 
@@ -182,8 +183,14 @@ int32_t Instance::Destroy(bool throughSlot)
     Dialog = nullptr;
     IsRunningFlag = false;
     detail::UnregisterInstance(InstanceId);
-    if (dialog && platform::IsWindow(dialog))
-        Violation("the dialog window still exists after UnLoadEffect");
+    // On its own thread the dialog goes with the effect; an unload on a host thread leaves it to
+    // be destroyed when its thread next handles messages (PumpUI checks it then).
+    if (dialog && platform::IsWindow(dialog)) {
+        if (std::this_thread::get_id() == UiThread)
+            Violation("the dialog window still exists after UnLoadEffect");
+        else
+            LeftDialog = dialog;
+    }
     return result;
 }
 
@@ -205,11 +212,7 @@ std::string Instance::EffectName()
 void Instance::Start()
 {
     OperationScope scope(*this, "Start");
-    {
-        // The host never overlaps Start with a block.
-        std::lock_guard<std::recursive_mutex> guard(HostLock);
-        scope.Call([&] { Effect->Ops->Start(Effect); });
-    }
+    scope.Call([&] { Effect->Ops->Start(Effect); });
     IsRunningFlag = true;
 }
 
@@ -217,7 +220,6 @@ void Instance::Stop()
 {
     IsRunningFlag = false;
     OperationScope scope(*this, "Stop");
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
     scope.Call([&] { Effect->Ops->Stop(Effect); });
 }
 
@@ -303,8 +305,6 @@ void Instance::Notify(uint32_t a, uint32_t b)
 int32_t Instance::PinFormatChanged(PinFormat* format)
 {
     OperationScope scope(*this, "PinFormatChanged");
-    // The host never overlaps a pin format change with a block.
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
     return scope.Call([&] { return Effect->Ops->PinFormatChanged(Effect, 0, 0, format); });
 }
 
@@ -503,12 +503,21 @@ int Instance::TotalLockDepth() const
 void Instance::LockForPlugIn()
 {
     // The processing thread lets waiting lockers in between blocks.
-    ++LockWaiters;
+    const ThreadRole role = RoleOfCallingThread();
+    ++Waiters;
+    if (role == ThreadRole::Ui)
+        UiWaiting = true;
     HostLock.lock();
-    --LockWaiters;
-    std::lock_guard<std::mutex> guard(DepthMutex);
-    ++DepthOfCallingThread();
-    ++DepthsHeld;
+    if (role == ThreadRole::Ui)
+        UiWaiting = false;
+    --Waiters;
+    {
+        std::lock_guard<std::mutex> guard(DepthMutex);
+        ++DepthOfCallingThread();
+        ++DepthsHeld;
+    }
+    if (AfterHostThreadLock && role == ThreadRole::Other)
+        AfterHostThreadLock();
 }
 
 bool Instance::UnlockForPlugIn()
@@ -564,7 +573,43 @@ int Instance::PumpUI()
             break;
         total += ran;
     }
+    if (void* left = LeftDialog.exchange(nullptr)) {
+        if (platform::IsWindow(left))
+            Violation("the dialog window still exists after UnLoadEffect on a host thread and the UI thread's messages");
+    }
     return total;
+}
+
+bool Instance::RunOnHostThread(std::function<void()> work, std::chrono::milliseconds timeout)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([work = std::move(work), done] {
+        work();
+        done->store(true);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done->load()) {
+        {
+            OperationScope scope(*this, "PumpMessages");
+            platform::PumpMessages();
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            Violation("a host thread's call did not return within " + std::to_string(timeout.count()) +
+                      " ms while the UI thread pumped: a deadlock");
+            worker.detach();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    worker.join();
+    PumpUI();
+    return true;
+}
+
+int Instance::ModalDepth() const
+{
+    std::lock_guard<std::mutex> guard(RecordMutex);
+    return Modal;
 }
 
 // ---- Records ----

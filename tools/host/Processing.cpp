@@ -70,7 +70,7 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
 
     for (int block = 1; block <= blocks && Effect; ++block) {
         // Lockers on other threads get their turn between blocks.
-        while (LockWaiters.load() > 0)
+        while (Waiters.load() > 0)
             std::this_thread::yield();
         std::lock_guard<std::recursive_mutex> guard(HostLock);
 

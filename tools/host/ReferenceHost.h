@@ -17,9 +17,12 @@
 // Findings are collected in Violations(), never thrown or printed.
 //
 // Threads: an Instance belongs to the thread that created it, its UI thread: the dialog is
-// created there by LoadEffect and pumped there. Every operation wrapper below is called from
-// the UI thread. Process runs on the host's processing thread (BeginProcessing/ProcessBlocks),
-// each block under the host's lock, while the UI thread pumps the dialog's messages.
+// created there by LoadEffect and pumped there. Process runs on the host's processing thread
+// (BeginProcessing/ProcessBlocks), each block under the host's lock, while the UI thread pumps
+// the dialog's messages. The operation wrappers may be called from any thread, as a host calls
+// the effect's operations on threads of its choosing; a host thread's call that sends to the
+// dialog waits until the UI thread pumps (RunOnHostThread does both). The host holds no lock of
+// its own around any operation but Process: the plug-in takes HOST_LOCK where it needs it.
 //
 // Typical use:
 //     auto module = refhost::Module::Load(refhost::Module::DefaultPath());
@@ -30,6 +33,7 @@
 //     EXPECT_THAT(host->Violations(), IsEmpty());
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -246,17 +250,18 @@ public:
     Module& GetModule() const { return *Owner; }
 
     // ---- Settings ----
-    // A changed block length reaches the pins only when they are described again
-    // (RefreshPinFormats), as when a host reconfigures its graph.
-    Settings& Config() { return Setup; }
-    void SetBlockLength(int32_t length) { Setup.BlockLength = length; }
-    void SetSampleFormat(int32_t format) { Setup.SampleFormat = format; }
-    void SetNumInputs(int32_t inputs) { Setup.NumInputs = inputs; }
+    // The settings the instance was made with; the block length and the device sample format as
+    // they are now. A changed block length reaches the pins only when they are described again
+    // (RefreshPinFormats), as when a host reconfigures its graph. Any thread.
+    const Settings& Config() const { return Setup; }
+    int32_t BlockLength() const { return BlockLengthAnswer.load(); }
+    int32_t SampleFormat() const { return SampleFormatAnswer.load(); }
+    void SetBlockLength(int32_t length) { BlockLengthAnswer = length; }
+    void SetSampleFormat(int32_t format) { SampleFormatAnswer = format; }
 
     // ---- The operations, each through the table (UI thread) ----
     void    GetEffectName(char name[kEffectNameSize]);
     std::string EffectName();
-    // Start, Stop and PinFormatChanged run under the host's lock: they never overlap a block.
     void    Start();      // the plug-in's Start, then the running flag is set
     void    Stop();       // the running flag is cleared, then the plug-in's Stop
     uint8_t GetPinName(int32_t pin, int32_t selector, char* text);
@@ -319,28 +324,44 @@ public:
     // ---- Lock ----
     int LockDepth() const;       // the plug-in's HOST_LOCK depth on the calling thread
     int TotalLockDepth() const;  // summed over all threads
+    int LockWaiters() const { return Waiters.load(); } // threads waiting for the lock now
+    bool UiThreadWaitsForLock() const { return UiWaiting.load(); }
+    // Runs on a host thread (neither the UI nor the processing thread) each time it has taken the
+    // plug-in's HOST_LOCK, while it holds it: a test can make the UI thread wait for the lock
+    // there, as a user's action can at any moment. Set while no operation runs.
+    std::function<void()> AfterHostThreadLock;
 
     // ---- Dialog ----
     void* DialogWindow() const { return Dialog; } // as GetDialogWindow answered at creation
-    int PumpUI();                                 // runs posted messages until none is left
+    // UI thread: runs posted messages until none is left. A dialog that an unload on another
+    // thread left behind must be gone once they ran.
+    int PumpUI();
+    // UI thread: runs `work` on a new host thread while this thread pumps the dialog, as a host's
+    // user-interface loop goes on while its other threads call the effect. False when `work` has
+    // not ended within `timeout` (a deadlock): a violation is recorded and the thread is left
+    // behind, blocked.
+    bool RunOnHostThread(std::function<void()> work, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     // ---- Project ----
-    const std::vector<std::vector<uint8_t>>& SavedChunks() const { return Saved; }
-    void ClearSavedChunks() { Saved.clear(); }
+    // Any thread. A save or restore on one thread takes its chunks apart from those of another:
+    // SaveProject collects the chunks of its own SaveSettings, RestoreProject hands its own
+    // chunks to its LoadSettings; SaveSettings and LoadSettings called alone use the shared ones.
+    std::vector<std::vector<uint8_t>> SavedChunks() const;
+    void ClearSavedChunks();
     void SetLoadChunks(std::vector<std::vector<uint8_t>> chunks); // resets the load cursor
-    size_t LoadCursor() const { return NextLoad; }
+    size_t LoadCursor() const;
     Project SaveProject();                    // SaveSettings, held values, pins
     void RestoreProject(const Project& project); // settings, pins, held values, LoadSettings
     bool SaveProjectFile(const std::string& path, std::string* error = nullptr);
     bool LoadProjectFile(const std::string& path, std::string* error = nullptr);
-    const std::vector<HeldValue>& HeldValues() const { return Held; }
+    std::vector<HeldValue> HeldValues() const;
 
     // ---- What the plug-in told the host ----
     std::vector<std::string> Log() const;
     const std::vector<ParamCopy>& Parameters() const { return Registered; } // in registration order
     const ParamCopy* FindParameter(int32_t id) const; // valid until the id is registered again
     std::optional<uint8_t> EnabledState(int32_t id) const; // registration, then HOST_PARAM_STATE
-    int ModalDepth() const { return Modal; }                // HOST_MODAL 0 minus 1
+    int ModalDepth() const;                                  // HOST_MODAL 0 minus 1
 
     // ---- Trace and checks ----
     std::vector<TraceEntry> Trace() const;
@@ -379,8 +400,13 @@ private:
     KaEffect* Effect = nullptr;
     uint32_t InstanceId;
     Settings Setup;
+    std::atomic<int32_t> BlockLengthAnswer;  // HOST_GET_BLOCK_LENGTH, asked by blocks too
+    std::atomic<int32_t> SampleFormatAnswer; // HOST_GET_SAMPLE_FORMAT
     std::thread::id UiThread;
     void* Dialog = nullptr;
+    // A dialog window that an unload on a host thread left to its own thread: gone once the UI
+    // thread has pumped.
+    std::atomic<void*> LeftDialog{nullptr};
 
     // Pins: changed on any thread under HostLock, read by the processing thread under it.
     mutable std::recursive_mutex HostLock;
@@ -391,7 +417,8 @@ private:
     mutable std::mutex DepthMutex;
     std::map<std::thread::id, int> Depths;
     std::atomic<int> DepthsHeld{0}; // the sum of Depths: 0 lets a returning call skip the lookup
-    std::atomic<int> LockWaiters{0};
+    std::atomic<int> Waiters{0};
+    std::atomic<bool> UiWaiting{false}; // the UI thread waits for the plug-in's HOST_LOCK
 
     // Run state.
     std::atomic<bool> IsRunningFlag{false};
@@ -410,7 +437,8 @@ private:
     std::map<int32_t, uint8_t> Enabled;
     int Modal = 0;
 
-    // Project data: chunks saved by HOST_SAVE_DATA, and those HOST_LOAD_DATA hands out.
+    // Project data, guarded by RecordMutex: chunks saved by HOST_SAVE_DATA, and those
+    // HOST_LOAD_DATA hands out.
     std::vector<std::vector<uint8_t>> Saved;
     std::vector<std::vector<uint8_t>> ToLoad;
     size_t NextLoad = 0;
