@@ -12,10 +12,6 @@
 
 namespace {
 
-// Items of the file-type list: the index is the file-type code. Each text is nine characters
-// wide, so the list shows one column.
-constexpr const char* kTypeItems[kFileTypeCount] = {"Wave16   ", "Integer8 ", "Integer16",
-                                                    "Integer32", "Float32  ", "Float64  "};
 constexpr const char* kChannelItems[8] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
 // The pin lists are sorted in the template, so their items are inserted at fixed indexes: code
@@ -77,8 +73,9 @@ bool DialogPlug::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
 
-    for (const char* item : kTypeItems)
-        TypeList.AddString(item);
+    // The item index is the file-type code.
+    for (const FileTypeInfo& type : kFileTypes)
+        TypeList.AddString(type.ListItem);
     TypeList.SetCurSel(Wave16);
 
     for (const char* item : kChannelItems)
@@ -172,7 +169,7 @@ void DialogPlug::OnCommand(int id, int code)
         }
         case IDC_LOOP:
             Owner->Loop = platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmGetCheck) == 1 ? 1 : 0;
-            Owner->ParamChanged(1);
+            Owner->ParamChanged(ParamId::Loop);
             return;
         case IDC_REWIND:
             Post(WM_SEEK_PERCENT, kRewindPercent, 0);
@@ -182,14 +179,16 @@ void DialogPlug::OnCommand(int id, int code)
             return;
         case IDC_PAUSE:
             // Process reads the byte once per block; any value but 0 counts as paused here.
-            Owner->Bypass = Owner->Bypass == 0 ? 1 : 0;
+            Owner->SetBypass(Owner->BypassNow() == 0 ? 1 : 0);
             return;
-        case IDC_ADJUST_BITS:
+        case IDC_ADJUST_BITS: {
+            const uint8_t adjust = AdjustButton.GetCheck() == 1 ? 1 : 0;
             Owner->Lock();
-            Owner->AdjustBits = AdjustButton.GetCheck() == 1 ? 1 : 0;
+            Owner->AdjustBits = adjust;
             Owner->Unlock();
-            Owner->ParamChanged(64);
+            Owner->ParamChanged(ParamId::Adjust);
             return;
+        }
         default:
             break;
         }
@@ -217,10 +216,12 @@ void DialogPlug::OnCommand(int id, int code)
 // one sent; the mirror is set first so that a re-entrant call sends nothing twice.
 void DialogPlug::SetParamEnabled(int32_t id, bool enabled)
 {
-    int32_t* mirror = id == 7 ? &NumChannelEnabled : id == 6 ? &TypeEnabled : id == 64 ? &AdjustEnabled : nullptr;
-    if (!mirror || (*mirror != 0) == enabled || !Owner)
+    std::atomic<int32_t>* mirror = id == ParamId::NumChannel ? &NumChannelEnabled
+                                 : id == ParamId::Type       ? &TypeEnabled
+                                 : id == ParamId::Adjust     ? &AdjustEnabled
+                                                             : nullptr;
+    if (!mirror || !Owner || mirror->exchange(enabled ? 1 : 0) == (enabled ? 1 : 0))
         return;
-    *mirror = enabled ? 1 : 0;
     ParamDescriptor state{};
     state.Enabled = enabled ? 1 : 0;
     state.Id = id;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "dialog/DialogMessages.h"
@@ -28,18 +29,15 @@ public:
     void OnTypeSelected();
     void OnChannelsSelected();
     // Pin configuration. ApplyPinSettings takes the lock around the pin changes; the others
-    // take none (CheckAdjustAvailability runs under its caller's lock where there is one).
+    // take none, and a host thread calls them without holding it (they read or set controls).
     PinFormat GetDialogPinFormat();
     PinFormat ApplyPinSettings();
+    // Asks whether bit adjustment is available now and shows the answer.
     bool CheckAdjustAvailability();
+    // The "Adjust Bits" box and the enabled state of parameter 64 for an answer found already.
+    void ShowAdjustAvailability(bool available);
     // Shows the host's pin format of output pin 0 in the pin controls (restore, host changes).
     void ShowPinFormat(const PinFormat& format);
-    // Adds or removes channel pins until there are `wanted`, each with `reference`; one host
-    // call per pin, the index re-asked before each. Nothing for a count below 1. The caller
-    // holds the lock.
-    void MatchChannelPins(int32_t wanted, const PinFormat& reference);
-    // The reference format for new pins: output pin 0's, or the dialog's own with no channel pin.
-    PinFormat ReferencePinFormat();
     // Sends an enabled state for parameter 6, 7 or 64 when it differs from its mirror flag.
     void SetParamEnabled(int32_t id, bool enabled);
     // File selection.
@@ -78,9 +76,10 @@ public:
     platform::Button     AdjustButton; // 8012
 
     // Enabled states last sent to the host for parameters 7, 6 and 64.
-    int32_t NumChannelEnabled = 0;
-    int32_t TypeEnabled = 1;
-    int32_t AdjustEnabled = 0;
+    // Any thread may send a state (Start and Stop on the host's, the handlers on ours).
+    std::atomic<int32_t> NumChannelEnabled{0};
+    std::atomic<int32_t> TypeEnabled{1};
+    std::atomic<int32_t> AdjustEnabled{0};
 
     // The path the open-file dialog returned last.
     char LastPath[261] = {};

@@ -10,6 +10,7 @@
 #include "dialog/DialogPlug.h"
 #include "host/PlugIn.h"
 #include "params/AdjustRule.h"
+#include "params/ParamRecords.h"
 
 namespace {
 
@@ -120,48 +121,65 @@ PinFormat DialogPlug::ApplyPinSettings()
     }
     format.Count = format.Length;
 
+    // The pins, the stream's block buffer and the adjustment change in one step that no block
+    // overlaps. This is the dialog's own thread, the one thread that may update its controls
+    // while it holds the lock.
     bool available;
     if (int32_t(format.Flags) > 0 && Owner->GetOutputCount() > 1) {
-        // The pins, the stream's block buffer and the adjustment change in one step that no
-        // block overlaps.
         Owner->Lock();
-        const int32_t channelPins = Owner->GetOutputCount() - 1;
-        for (int32_t pin = 0; pin < channelPins; ++pin)
-            Owner->CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(&format));
-        if (Owner->CallHost(HOST_IS_RUNNING) != 0) {
-            Owner->CloseStream();
-            Owner->OpenStream(); // takes its block length from the new format of pin 0
-        }
-        available = CheckAdjustAvailability();
+        Owner->SetChannelPinFormats(format, true);
+        available = Owner->AdjustAvailableNow(format);
         if (!available)
             Owner->AdjustBits = 0;
+        ShowAdjustAvailability(available);
         Owner->Unlock();
-        if (!available)
-            Owner->ParamChanged(64);
     } else {
-        available = CheckAdjustAvailability();
-        if (!available) {
+        available = Owner->AdjustAvailableNow(format);
+        if (!available)
             Owner->AdjustBits = 0;
-            Owner->ParamChanged(64);
-        }
+        ShowAdjustAvailability(available);
     }
-    Owner->ParamChanged(5);
+    if (!available)
+        Owner->ParamChanged(ParamId::Adjust);
+    Owner->ParamChanged(ParamId::PinType);
     return format;
 }
 
-// Any thread; takes no lock (inside ApplyPinSettings the caller holds it). Never changes
-// AdjustBits: each caller clears it when the answer is false.
+// Any thread; takes no lock. Never changes AdjustBits: each caller clears it when the answer is
+// false. A host thread must not hold the lock here: the controls are updated.
 bool DialogPlug::CheckAdjustAvailability()
 {
-    const PinFormat reference = ReferencePinFormat();
-    const int32_t type = TypeList.GetCurSel();
-    const int32_t sampleFormat = Owner->CallHost(HOST_GET_SAMPLE_FORMAT, 1);
-    // Only play buffers carry samples at the device's width.
-    const bool available = (reference.Flags & PIN_PLAY_BUFFER) != 0 && AdjustAvailable(type, sampleFormat);
+    const bool available = Owner->AdjustAvailableNow(GetDialogPinFormat());
+    ShowAdjustAvailability(available);
+    return available;
+}
+
+// Any thread without the lock: the "Adjust Bits" box and the enabled state of parameter 64.
+void DialogPlug::ShowAdjustAvailability(bool available)
+{
     AdjustButton.Enable(available);
     AdjustButton.SetCheck(available && Owner->AdjustBits != 0 ? 1 : 0);
-    SetParamEnabled(64, available);
-    return available;
+    SetParamEnabled(ParamId::Adjust, available);
+}
+
+// Any thread; no control is read. Only play buffers carry samples at the device's width.
+bool PlugIn::AdjustAvailableNow(const PinFormat& dialogFormat)
+{
+    const PinFormat reference = GetOutputCount() > 1 ? HostPinFormat() : dialogFormat;
+    return (reference.Flags & PIN_PLAY_BUFFER) != 0 && AdjustAvailable(SelType, CallHost(HOST_GET_SAMPLE_FORMAT, 1));
+}
+
+// The lock is held. The status pin is never changed.
+void PlugIn::SetChannelPinFormats(const PinFormat& format, bool reopen)
+{
+    PinFormat record = format;
+    const int32_t channelPins = GetOutputCount() - 1;
+    for (int32_t pin = 0; pin < channelPins; ++pin)
+        CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(&record));
+    if (reopen && CallHost(HOST_IS_RUNNING) != 0) {
+        CloseStream();
+        OpenStream(); // takes its block length from the new format of pin 0
+    }
 }
 
 // Shows a format of the host's pins in the pin controls. A kind or data type that no item
@@ -181,34 +199,32 @@ void DialogPlug::ShowPinFormat(const PinFormat& format)
     }
 }
 
-// Slot 23: the host's thread, never during a block of its own. The host reallocates a pin's
-// buffer when its format changes, so the pin changes, the reopening and the adjustment happen
-// under the host's lock like the dialog's own changes.
+// Slot 23: any host thread. The host reallocates a pin's buffer when its format changes, so the
+// pin changes, the reopening and the adjustment happen in one locked step, as the dialog's own
+// changes do; the controls are read before it and updated after it.
 int32_t PlugIn::PinFormatChanged(PinFormat* format)
 {
     if (!format || !IsAcceptedPinFormat(format->Flags))
         return 0;
 
+    const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
     Lock();
-    const int32_t channelPins = GetOutputCount() - 1;
-    for (int32_t pin = 0; pin < channelPins; ++pin)
-        CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(format));
-    if (CallHost(HOST_IS_RUNNING) != 0) {
-        CloseStream();
-        OpenStream();
-    }
-    if (!Dialog.CheckAdjustAvailability())
+    SetChannelPinFormats(*format, true);
+    const bool available = AdjustAvailableNow(dialogFormat);
+    if (!available)
         AdjustBits = 0;
+    // Show what the host made of it, not what it offered.
+    const PinFormat shown = HostPinFormat();
     Unlock();
 
-    // Show what the host made of it, not what it offered.
-    Dialog.ShowPinFormat(HostPinFormat());
-    ParamChanged(5);
+    Dialog.ShowAdjustAvailability(available);
+    Dialog.ShowPinFormat(shown);
+    ParamChanged(ParamId::PinType);
     return 0;
 }
 
-// Parameter 5, from SetParameter on the host's thread. The record is overwritten with the
-// format the controls then describe, which is the one applied.
+// Parameter 5, from SetParameter on any host thread. The record is overwritten with the format
+// the controls then describe, which is the one applied; the controls are set before the lock.
 int32_t PlugIn::ApplyPinTypeParameter(PinFormat* record)
 {
     if (!record)
@@ -251,13 +267,12 @@ int32_t PlugIn::ApplyPinTypeParameter(PinFormat* record)
     record->Count = record->Length;
 
     if (int32_t(record->Flags) > 0) {
-        // The host reallocates each pin's buffer: no block may run meanwhile.
+        // The host reallocates each pin's buffer: no block may run meanwhile. The stream is not
+        // reopened: a block longer than its buffer is silenced until the next opening.
         Lock();
-        const int32_t channelPins = GetOutputCount() - 1;
-        for (int32_t pin = 0; pin < channelPins; ++pin)
-            CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(record));
+        SetChannelPinFormats(*record, false);
         Unlock();
     }
-    ParamChanged(5);
+    ParamChanged(ParamId::PinType);
     return 0;
 }

@@ -1,93 +1,88 @@
-// The file-type and channel-count choices of the dialog, and the matching of the channel pins
-// to the chosen channel count.
+// The file-type and channel-count choices: the one routine for each, run by the dialog's lists
+// and by parameters 6 and 7 after they selected the item. Both may run on a host thread, so each
+// reads the controls before it takes the host's lock and updates them after it released it.
 
 #include <cstdio>
 
 #include "dialog/DialogPlug.h"
 #include "host/PlugIn.h"
+#include "params/ParamRecords.h"
 
-// UI thread, or the host's thread through parameter 6 after it selected the item.
+// UI thread, or any host thread through parameter 6 after it selected the item.
 void DialogPlug::OnTypeSelected()
 {
+    PlugIn& effect = *Owner;
     const int32_t selected = TypeList.GetCurSel();
     if (!IsFileType(selected))
         return; // no item selected: nothing was chosen
+    const PinFormat dialogFormat = GetDialogPinFormat();
 
-    if (selected != Owner->Type) {
-        // A file of the old type means nothing to the new one: drop it and stop the stream.
-        // The file routine takes the lock again inside, which the host's lock allows.
-        Owner->Lock();
-        Owner->FilePath[0] = 0;
-        Owner->FileName[0] = 0;
-        Owner->WorkingDir[0] = 0;
-        Owner->SetFileByParameter("");
-        MatchChannelPins(ChannelList.GetCurSel() + 1, ReferencePinFormat());
-        Owner->Unlock();
+    if (selected != effect.SelType) {
+        // A file of the old type means nothing to the new one: drop it and stop the stream, and
+        // give the channel pins the channel count of record, in one locked step. The host hears
+        // of the emptied file names from inside it, as before the pins change.
+        effect.Lock();
+        {
+            std::lock_guard<std::mutex> texts(effect.TextLock);
+            effect.FilePath[0] = 0;
+            effect.FileName[0] = 0;
+            effect.WorkingDir[0] = 0;
+        }
+        effect.Streaming = 0;
+        effect.CloseStream();
+        effect.ParamChanged(ParamId::FileName);
+        effect.ParamChanged(ParamId::WorkingDir);
+        effect.ParamChanged(ParamId::Status);
+        effect.MatchChannelPins(effect.SelChannels, dialogFormat, false);
+        effect.Unlock();
         FileTitle.SetText(" ");
     }
-    Owner->Type = selected;
-    Owner->SelType = selected;
-    Owner->ParamChanged(6);
+    effect.SelType = selected;
+    effect.ParamChanged(ParamId::Type);
 
     // A WAV file brings its channel count in its header; raw files need the user's.
     const bool raw = selected != Wave16;
     ChannelList.Enable(raw);
-    SetParamEnabled(7, raw);
+    SetParamEnabled(ParamId::NumChannel, raw);
 
-    if (!CheckAdjustAvailability()) {
-        Owner->Lock();
-        Owner->AdjustBits = 0;
-        Owner->Unlock();
-        Owner->ParamChanged(64);
+    if (!effect.AdjustAvailableNow(dialogFormat)) {
+        effect.Lock();
+        effect.AdjustBits = 0;
+        effect.Unlock();
+        ShowAdjustAvailability(false);
+        effect.ParamChanged(ParamId::Adjust);
+    } else {
+        ShowAdjustAvailability(true);
     }
 }
 
-// UI thread, or the host's thread through parameter 7 after it selected the item.
+// UI thread, or any host thread through parameter 7 after it selected the item.
 void DialogPlug::OnChannelsSelected()
 {
-    if (Owner->Type == Wave16)
+    PlugIn& effect = *Owner;
+    if (effect.SelType == Wave16)
         return; // the header decides
     const int32_t selected = ChannelList.GetCurSel();
-    if (selected < 0 || selected > 7)
+    if (selected < 0 || selected >= kMaxChannels)
         return; // no item selected: nothing was chosen
 
-    Owner->SelChannels = selected + 1;
-    Owner->ParamChanged(7);
-    ShowStatusLines(Owner->Type, 0, Owner->SelChannels);
+    const int32_t channels = selected + 1;
+    effect.SelChannels = channels;
+    effect.ParamChanged(ParamId::NumChannel);
+    ShowStatusLines(effect.SelType, 0, channels);
+    const PinFormat dialogFormat = GetDialogPinFormat();
 
-    Owner->Lock();
-    // The block buffer was sized for the channel count of the opening, and Process reads
-    // that many channels from it: a running stream with another count is reopened with the new
-    // one in the same locked step, never left reading past its buffer.
-    const bool reopen = Owner->SelChannels != Owner->NumChannel && Owner->CallHost(HOST_IS_RUNNING) != 0;
-    Owner->NumChannel = Owner->SelChannels;
-    MatchChannelPins(Owner->SelChannels, ReferencePinFormat());
+    effect.Lock();
+    // The block buffer was sized for the channel count of the opening, and Process reads that
+    // many channels from it: a running stream with another count is reopened with the new one
+    // in the same locked step.
+    const bool reopen = channels != effect.Stream.Shape().Channels && effect.CallHost(HOST_IS_RUNNING) != 0;
+    effect.MatchChannelPins(channels, dialogFormat, false);
     if (reopen) {
-        Owner->CloseStream();
-        Owner->OpenStream();
+        effect.CloseStream();
+        effect.OpenStream();
     }
-    Owner->Unlock();
-}
-
-// The caller holds the lock. One pin is added or removed per call, each at the place the host
-// expects from the pin count at that moment; a refused call is not retried, so a host that
-// ignores the requests cannot keep us looping.
-void DialogPlug::MatchChannelPins(int32_t wanted, const PinFormat& reference)
-{
-    if (wanted < 1)
-        return; // no channel count chosen
-    const int32_t present = Owner->GetOutputCount() - 1;
-    PinFormat format = reference;
-    for (int32_t i = present; i < wanted; ++i)
-        Owner->CallHost(HOST_ADD_OUTPUT, Owner->GetOutputCount() - 1, intptr_t(&format));
-    for (int32_t i = wanted; i < present; ++i)
-        Owner->CallHost(HOST_REMOVE_OUTPUT, Owner->GetOutputCount() - 2, intptr_t(&format));
-}
-
-// New pins take the format the channel pins have; with none left, the dialog's own settings.
-PinFormat DialogPlug::ReferencePinFormat()
-{
-    return Owner->GetOutputCount() > 1 ? Owner->HostPinFormat() : GetDialogPinFormat();
+    effect.Unlock();
 }
 
 // The hidden status list sorts its lines itself.

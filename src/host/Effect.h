@@ -68,6 +68,11 @@ struct KaEffect {
     // The base part as construction leaves it: defaults table, callback and the stored words.
     void InitBase(HostCallback host, uint32_t loadArg2, uint32_t loadArg3) noexcept;
 
+    // Bypass changes while blocks run (the host, the dialog's pause button, parameter 3): it is
+    // read and written as one atomic byte, so a change takes effect at the next block.
+    uint8_t BypassNow() const noexcept { return __atomic_load_n(&Bypass, __ATOMIC_RELAXED); }
+    void    SetBypass(uint8_t value) noexcept { __atomic_store_n(&Bypass, value, __ATOMIC_RELAXED); }
+
     // Calls the host. Any thread.
     int32_t CallHost(int32_t opcode, int32_t index = 0, intptr_t data = 0) noexcept
     {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/PlugIn.h"
+#include "params/ParamRecords.h"
 #include "platform/App.h"
 
 void PlugIn::GetEffectName(char* name)
@@ -51,34 +52,41 @@ void* PlugIn::GetDialogWindow()
 void PlugIn::Notify(uint32_t, uint32_t b)
 {
     if (b == 1)
-        ParamChanged(5);
+        ParamChanged(ParamId::PinType);
 }
 
-// Host thread; the host runs no block during Start, so no lock is taken.
+// Any host thread. A host may start while its processing thread still runs blocks, so the
+// opening takes the lock; the lists are disabled before it, outside the lock.
 void PlugIn::Start()
 {
     platform::ModuleStateGuard guard;
     EndOfFile = 0;
     Dialog.TypeList.Enable(false);
     Dialog.ChannelList.Enable(false);
-    Dialog.SetParamEnabled(7, false);
-    Dialog.SetParamEnabled(6, false);
-    LevelRef = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT ? kLevelRef32 : kLevelRef16;
+    Dialog.SetParamEnabled(ParamId::NumChannel, false);
+    Dialog.SetParamEnabled(ParamId::Type, false);
+    const bool device32 = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT;
+    Lock();
+    LevelRef = device32 ? kLevelRef32 : kLevelRef16;
     OpenStream();
+    Unlock();
 }
 
-// Host thread; no block runs during Stop.
+// Any host thread. The closing takes the lock, as the opening does; the lists are enabled after
+// it is released.
 void PlugIn::Stop()
 {
     platform::ModuleStateGuard guard;
+    Lock();
     CloseStream();
+    Unlock();
     Dialog.TypeList.Enable(true);
     Dialog.ChannelList.Enable(true);
-    Dialog.SetParamEnabled(7, true);
-    Dialog.SetParamEnabled(6, true);
+    Dialog.SetParamEnabled(ParamId::NumChannel, true);
+    Dialog.SetParamEnabled(ParamId::Type, true);
     // A WAV file's channel count comes from its header: the list stays off for Wave16.
-    if (Dialog.TypeList.GetCurSel() == Wave16) {
+    if (SelType == Wave16) {
         Dialog.ChannelList.Enable(false);
-        Dialog.SetParamEnabled(7, false);
+        Dialog.SetParamEnabled(ParamId::NumChannel, false);
     }
 }

@@ -4,6 +4,8 @@
 
 #include "platform/App.h"
 
+#include <exception>
+
 PlugIn::PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3)
 {
     // The base part first; the dialog and the WAV reader are constructed (closed) as members,
@@ -14,7 +16,9 @@ PlugIn::PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3)
     platform::ModuleStateGuard guard;
     // The dialog reads Owner, Host, Loop and AdjustBits while its window is created.
     Dialog.Owner = this;
-    Dialog.Create();
+    // An effect without its dialog is no effect: LoadEffect answers the host a null pointer.
+    if (!Dialog.Create() || !Dialog.Handle())
+        throw DialogUnavailable();
     Streaming = 0;
 }
 

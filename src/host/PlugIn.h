@@ -3,16 +3,20 @@
 // The effect object: all state of one Tessaron instance. The host sees only the KaEffect base
 // part; its operations arrive through the trampolines of EffectOps.cpp and land here.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 
 #include "dialog/DialogPlug.h"
 #include "host/Effect.h"
-#include "platform/FileStream.h"
+#include "params/ParamRecords.h"
 #include "stream/Convert.h"
 #include "stream/FileType.h"
 #include "stream/ProgressPercent.h"
+#include "stream/SampleStream.h"
 #include "stream/WavClass.h"
 
 constexpr size_t kPathBufferSize = 1024;
@@ -24,8 +28,11 @@ constexpr double kLevelRef32 = 186.63859679394898; // 20 log10(2147483520), the 
 
 class PlugIn : public KaEffect {
 public:
-    // Host thread (LoadEffect). Creates the dialog window hidden. Throws only when memory cannot be
-    // had; LoadEffect turns that into a null pointer.
+    // Thrown by the construction when the dialog window cannot be created.
+    struct DialogUnavailable : std::exception {};
+
+    // Host thread (LoadEffect). Creates the dialog window hidden. Throws when memory or the dialog
+    // window cannot be had; LoadEffect turns that into a null pointer.
     PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3);
     // Host thread (UnLoadEffect). Closes a stream the host left open, then destroys the dialog.
     ~PlugIn();
@@ -34,9 +41,9 @@ public:
 
     // ---- Operations of the table (EffectOps.cpp turns the host's call into these) ----
     void    GetEffectName(char* name);
-    void    Start();                                   // host thread, no lock: never overlaps a block
+    void    Start();                                   // host thread; takes the lock to open the stream
     int32_t Process(void* inputs, PinFormat** outputs, uint8_t* control); // processing thread
-    void    Stop();                                    // host thread, no lock
+    void    Stop();                                    // host thread; takes the lock to close the stream
     uint8_t GetPinName(int32_t pin, int32_t selector, char* text);
     void    SetParameter(int32_t id, void* value);
     int32_t GetParameter(int32_t id, void* value);
@@ -57,8 +64,10 @@ public:
     PinFormat HostPinFormat();
 
     // ---- Sample stream ----
+    // The shape of `path` under a file type and channel count (the records unless given).
     FileProbe ProbeFile(const char* path, WavInfo* info);
-    // Caller holds the host's lock, or is Start/Stop/PinFormatChanged (no block runs then).
+    FileProbe ProbeFile(const char* path, WavInfo* info, int32_t type, int32_t channels);
+    // No block runs: the caller holds the host's lock (Start and Stop take it themselves).
     void OpenStream();
     void CloseStream();
     // Moves the open stream to a percentage of its length; the caller holds the lock.
@@ -69,23 +78,50 @@ public:
     void    SetBlockPosition(int32_t index); // parameter 4, takes the lock
 
     // ---- Gain and level metering ----
-    void SetMeterOn(int32_t on);         // parameter -1
+    void SetMeterOn(int32_t on);         // parameter -1; resets the levels under the lock
     void SetGain(double gain);           // parameter -2
     void ReadLevel(int32_t id, double* value); // ids -3 and below, takes the lock
     // Processing thread: gain and levels of the channel pins at the end of a block. Inline, so
-    // that a block with metering off pays one test.
-    void MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count)
+    // that a block with metering off pays one test. `ragged`: some pin holds fewer elements than
+    // pin 0, and each is metered over its own.
+    void MeterBlock(PinFormat** outputs, int32_t channelPins, int32_t count, bool ragged)
     {
-        if (MeterOn)
-            MeterPins(outputs, channelPins, count);
+        if (MeterOn.load(std::memory_order_relaxed))
+            MeterPins(outputs, channelPins, count, ragged);
     }
-    void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count); // MeterBlock's work
+    void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, bool ragged); // MeterBlock's work
 
-    // ---- File selection and change ----
+    // ---- Changes of the file choice and of the pins ----
+    // Each change is one routine for all its origins. A routine that the host may call on a
+    // thread of its own reads the dialog's controls before it takes the host's lock and updates
+    // them after it has released it: a thread other than the dialog's own that sent to a window
+    // while holding the lock could wait for ever on a dialog that waits for the lock.
     void SetFileByParameter(const char* text);
     void ChangeFile(const char* path);
     void LogToHost(const char* format, ...);
     int32_t ApplyPinTypeParameter(PinFormat* record);
+    // The lock is held. Adds or removes channel pins until there are `wanted`, each with output
+    // pin 0's format, or `dialogFormat` (read from the controls before the lock) while no channel
+    // pin is left; `emptyDialogFormatAddsNone`: a dialog format with Count or Flags 0 changes
+    // nothing. A count outside 1 to kMaxChannels changes nothing: no change asks for more pins.
+    void MatchChannelPins(int32_t wanted, const PinFormat& dialogFormat, bool emptyDialogFormatAddsNone);
+    // Where a new file comes from: the origins differ in what they change beside the pins.
+    enum class FileOrigin {
+        LoadButton, // also sets WorkingDir and FileName, logs "New FileName = %s"; reopens
+        Parameter,  // parameters 0 and 8: the caller set the texts; reopens
+        Restore,    // settings restored: the stream opens at the next Start
+    };
+    // The lock is held. The channel pins for a file of `channels` channels, then FilePath, and the
+    // reopening of a running stream, in the order every origin shares.
+    void AdoptFile(const char* path, int32_t channels, const PinFormat& dialogFormat, FileOrigin origin);
+    // The lock is held. Gives every channel pin `format`; `reopen`: a running stream is reopened,
+    // so that its block buffer follows the new Count.
+    void SetChannelPinFormats(const PinFormat& format, bool reopen);
+    // Any thread, no control touched. Whether bit adjustment is available for the type of record
+    // and the pins as they are now (or `dialogFormat` while no channel pin is left).
+    bool AdjustAvailableNow(const PinFormat& dialogFormat);
+    // Any thread. A copy of FilePath.
+    void CopyFilePath(char* out, size_t size) const;
 
     // ---- Settings ----
     static void GetHostDirectory(char* buffer, size_t size);
@@ -96,51 +132,45 @@ public:
     // The control dialog; its Owner refers back to us. Lives exactly as long as we do.
     DialogPlug Dialog;
 
-    // Path fields, written on the UI thread (file selection, parameters 0 and 8, restore).
-    char FilePath[kPathBufferSize] = {};   // the file the stream opens
+    // The file choice: the path the stream opens and the texts of parameters 0 and 8. Written
+    // by the changes of file and type on any thread, read by others: guarded by TextLock, which
+    // is held only to copy or compose them, never across a call to the host or a window.
+    mutable std::mutex TextLock;
+    char FilePath[kPathBufferSize] = {};
     char FileName[kPathBufferSize] = {};   // parameter 0: name with extension
     char WorkingDir[kPathBufferSize] = {}; // parameter 8: drive and directory
 
-    // The open stream. Opened and closed under the host's lock (or by Start/Stop, which the host
-    // never overlaps with a block); read by Process.
-    platform::FileStream RawFile;
-    WavClass Wav;
-    WavInfo  WavFormat;
+    // The file type and the channel count of record; the dialog's lists show them (the channel
+    // list at index SelChannels - 1). Written by the changes of type, channels and file.
+    std::atomic<int32_t> SelType{0};
+    std::atomic<int32_t> SelChannels{1};
 
-    // Switches the UI thread flips while blocks run: single bytes or words, read once per block.
-    uint8_t Streaming = 0;
-    uint8_t Loop = 0;
-    uint8_t EndOfFile = 0;   // written by Process in every block that reads the file
-    int32_t MeterOn = 0;
+    // The open stream, with its shape fixed from opening to closing. Opened, closed and moved
+    // only while no block runs (the host's lock); read by Process.
+    SampleStream Stream;
+    std::atomic<uint8_t> Streaming{0}; // a stream is open and Process plays it; changed under the lock
 
-    // Metering: Levels written by Process, read under the lock.
+    // Switches other threads flip while blocks run; Process reads each once per block.
+    std::atomic<uint8_t> Loop{0};
+    std::atomic<uint8_t> EndOfFile{0};  // written by Process in every block that reads the file
+    std::atomic<uint8_t> AdjustBits{0}; // written under the lock, as the dialog's switch does
+    std::atomic<int32_t> MeterOn{0};
+    std::atomic<double>  Gain{1.0};
+    std::atomic<int32_t> ProgressOn{1}; // parameter 512: post play progress to the dialog
+
+    // Metering: Levels written by Process, read and reset under the lock; LevelRef set by Start
+    // under the lock.
     double Levels[kLevelChannels] = {};
-    double Gain = 1.0;
     double LevelRef = kLevelRef16;
 
-    // Length and progress figures of the open stream.
-    int32_t  LengthFrames = 0;
-    int32_t  FileBytes = 1;
+    // Progress of the open stream: Process, and the opening under the lock.
     int32_t  LastPercent = 0;
     ProgressPercent Progress; // the percentage of the block's position, kept for its range
     uint32_t LastPostTick = 0;
 
-    // Choices of the user, through the dialog or parameters.
-    uint8_t AdjustBits = 0;
-    int32_t SelType = 0;
-    int32_t SelChannels = 1;
-
-    // The open stream's shape, taken together from the probe when it opens.
-    uint8_t* ReadBuffer = nullptr;  // one block of interleaved samples
-    size_t   ReadBufferBytes = 0;   // its size, fixed at opening
-    int32_t  Type = 0;
-    int32_t  SampleBytes = 0;
-    int32_t  StartData = 0;
-    int32_t  NumChannel = 0;
-
     // Value cells that the host's list parameters point at; constant for our whole life.
     int32_t TypeValues[kFileTypeCount] = {5, 4, 3, 2, 1, 0};
-    int32_t ChannelValues[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    int32_t ChannelValues[kMaxChannels] = {0, 1, 2, 3, 4, 5, 6, 7};
 
     // Processing thread only: the conversion loop of the last block, kept while the file type, the
     // pins' flags, "Adjust Bits", the host's sample format and the channel count stay the same.
@@ -152,13 +182,6 @@ public:
         int32_t Channels = 0;
         ConvertBlockFn Loop = nullptr;
     } LastConversion;
-
-    // Parameter 512: post play progress to the dialog.
-    int32_t ProgressOn = 1;
-
-    // The stdio buffer of the open stream, given to it at opening so that no read allocates.
-    char*  StreamBuffer = nullptr;
-    size_t StreamBufferBytes = 0;
 };
 
 // The table of operations of a PlugIn (EffectOps.cpp).

@@ -6,8 +6,6 @@
 
 #include "host/PlugIn.h"
 #include "params/BoundedText.h"
-#include "params/FileFilters.h"
-#include "params/FilePins.h"
 #include "platform/CommonDialogs.h"
 #include "platform/FileStream.h"
 #include "platform/Path.h"
@@ -43,9 +41,40 @@ void PlugIn::LogToHost(const char* format, ...)
     CallHost(HOST_LOG, 0, intptr_t(line));
 }
 
-// Caller's thread (the host's, through parameters 0 and 8, or the dialog's file-type change,
-// which holds the host's lock already: the lock nests). `text` is terminated; the parameter
-// dispatch has bounded it.
+// Any thread.
+void PlugIn::CopyFilePath(char* out, size_t size) const
+{
+    std::lock_guard<std::mutex> texts(TextLock);
+    CopyText(out, size, FilePath, sizeof FilePath);
+}
+
+// The lock is held.
+void PlugIn::AdoptFile(const char* path, int32_t channels, const PinFormat& dialogFormat, FileOrigin origin)
+{
+    MatchChannelPins(channels, dialogFormat, origin != FileOrigin::LoadButton);
+    {
+        std::lock_guard<std::mutex> texts(TextLock);
+        CopyText(FilePath, sizeof FilePath, path, kPathBufferSize);
+        if (origin == FileOrigin::LoadButton) {
+            char drive[platform::kPathComponentSize] = {};
+            char dir[platform::kPathComponentSize] = {};
+            char name[platform::kPathComponentSize] = {};
+            char ext[platform::kPathComponentSize] = {};
+            platform::SplitPath(path, drive, dir, name, ext);
+            JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
+            JoinText(FileName, sizeof FileName, name, ext);
+        }
+    }
+    if (origin == FileOrigin::LoadButton)
+        LogToHost("New FileName = %s", path);
+    if (origin != FileOrigin::Restore && CallHost(HOST_IS_RUNNING) != 0) {
+        CloseStream();
+        OpenStream();
+    }
+}
+
+// The caller's thread (the host's, through parameters 0 and 8). `text` is terminated; the
+// parameter dispatch has bounded it. The file title is emptied after the lock is released.
 void PlugIn::SetFileByParameter(const char* text)
 {
     char drive[platform::kPathComponentSize] = {};
@@ -54,20 +83,25 @@ void PlugIn::SetFileByParameter(const char* text)
     char ext[platform::kPathComponentSize] = {};
     platform::SplitPath(text ? text : "", drive, dir, name, ext);
 
-    if (drive[0] || dir[0])
-        JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
-    if (name[0]) {
-        if (ext[0]) {
-            JoinText(FileName, sizeof FileName, name, ext);
-        } else if (const FileFilter* filter = FileFilterOf(SelType)) {
-            // A bare name gets the extension of the selected type; for no type it keeps the old name.
-            JoinText(FileName, sizeof FileName, name, filter->DefaultExtension);
+    // The texts are composed and stored in one locked step, so that two writers never mix parts.
+    char path[platform::kMaxComposedPath + 1] = {};
+    bool fits;
+    {
+        std::lock_guard<std::mutex> texts(TextLock);
+        if (drive[0] || dir[0])
+            JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
+        if (name[0]) {
+            if (ext[0]) {
+                JoinText(FileName, sizeof FileName, name, ext);
+            } else if (const FileTypeInfo* type = FileTypeOf(SelType)) {
+                // A bare name gets the extension of the selected type; for no type it keeps the old name.
+                JoinText(FileName, sizeof FileName, name, type->DefaultExtension);
+            }
         }
+        // A composed path longer than 260 characters is refused like a missing file.
+        fits = JoinText(path, sizeof path, WorkingDir, FileName);
     }
 
-    // A composed path longer than 260 characters is refused like a missing file.
-    char path[platform::kMaxComposedPath + 1] = {};
-    const bool fits = JoinText(path, sizeof path, WorkingDir, FileName);
     if (fits && platform::CanOpenForReading(path)) {
         ChangeFile(path);
     } else {
@@ -78,17 +112,20 @@ void PlugIn::SetFileByParameter(const char* text)
         Dialog.FileTitle.SetText("");
     }
 
-    ParamChanged(0);
-    ParamChanged(8);
-    ParamChanged(10);
+    ParamChanged(ParamId::FileName);
+    ParamChanged(ParamId::WorkingDir);
+    ParamChanged(ParamId::Status);
 }
 
 // Caller's thread. Switches to an existing file; the caller has set WorkingDir and FileName.
 void PlugIn::ChangeFile(const char* path)
 {
     const size_t length = BoundedLength(path, kPathBufferSize);
-    if (length == 0 || length >= kPathBufferSize || std::strcmp(path, FilePath) == 0
-        || !platform::CanOpenForReading(path))
+    if (length == 0 || length >= kPathBufferSize || !platform::CanOpenForReading(path))
+        return;
+    char current[kPathBufferSize];
+    CopyFilePath(current, sizeof current);
+    if (std::strcmp(path, current) == 0)
         return;
 
     Lock();
@@ -109,16 +146,12 @@ void PlugIn::ChangeFile(const char* path)
         platform::GetFileTitle(path, title, sizeof title);
         Dialog.FileTitle.SetText(title);
 
+        const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
         Lock();
-        MatchChannelPinsToFile(*this, probe.Channels);
-        CopyText(FilePath, sizeof FilePath, path, kPathBufferSize);
-        if (CallHost(HOST_IS_RUNNING) != 0) {
-            CloseStream();
-            OpenStream();
-        }
+        AdoptFile(path, probe.Channels, dialogFormat, FileOrigin::Parameter);
         Unlock();
     }
 
-    ParamChanged(0);
+    ParamChanged(ParamId::FileName);
     LogToHost("File Changed. [New FileName = %s] ", path);
 }

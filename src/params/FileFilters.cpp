@@ -1,4 +1,5 @@
-// The open-file dialog's filters, one per file type, and the type a stored name ends in.
+// The open-file dialog's filters, one per file type, and the type a stored name ends in; both
+// from the table of file types.
 
 #include "params/FileFilters.h"
 
@@ -8,18 +9,6 @@
 #include "stream/FileType.h"
 
 namespace {
-
-const FileFilter kFilters[kFileTypeCount] = {
-    {"Wave Files 16bit (*.wav)", "*.wav", ".wav"},
-    {"Integer 8bit Files (*.i08)", "*.i08", ".i08"},
-    {"Integer 16bit Files (*.i16)", "*.i16", ".i16"},
-    {"Integer 32bit Files (*.i32)", "*.i32", ".i32"},
-    {"Float 32bit Files (*.f32)", "*.f32", ".f32"},
-    {"Float 64bit Files (*.f64;*.flt;*.dat)", "*.f64;*.flt;*.dat", ".f64"},
-};
-
-// The endings a stored path is restored by, indexed by FileType.
-const char kNameEndings[kFileTypeCount][4] = {"wav", "i08", "i16", "i32", "f32", "f64"};
 
 // Appends `text` and its NUL at `at`; false when it does not fit.
 bool AppendWithNul(char* buffer, size_t size, size_t& at, const char* text)
@@ -36,11 +25,6 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 
 } // namespace
 
-const FileFilter* FileFilterOf(int32_t type)
-{
-    return IsFileType(type) ? &kFilters[type] : nullptr;
-}
-
 size_t BuildOpenFileFilter(int32_t type, char* buffer, size_t size)
 {
     if (!buffer)
@@ -49,8 +33,8 @@ size_t BuildOpenFileFilter(int32_t type, char* buffer, size_t size)
     const int32_t last = IsFileType(type) ? type : kFileTypeCount - 1;
     size_t at = 0;
     for (int32_t t = first; t <= last; ++t) {
-        if (!AppendWithNul(buffer, size, at, kFilters[t].Description)
-            || !AppendWithNul(buffer, size, at, kFilters[t].Pattern))
+        if (!AppendWithNul(buffer, size, at, kFileTypes[t].FilterDescription)
+            || !AppendWithNul(buffer, size, at, kFileTypes[t].FilterPattern))
             return 0;
     }
     if (at + 1 > size)
@@ -65,9 +49,10 @@ int32_t FileTypeFromNameEnding(const char* path, size_t limit)
     if (length < 3)
         return -1;
     const char* ending = path + length - 3;
+    // A type's own extension is three characters: the restore knows each type by it.
     for (int32_t t = 0; t < kFileTypeCount; ++t) {
-        if (LowerAscii(ending[0]) == kNameEndings[t][0] && LowerAscii(ending[1]) == kNameEndings[t][1]
-            && LowerAscii(ending[2]) == kNameEndings[t][2])
+        const char* own = kFileTypes[t].Extension;
+        if (LowerAscii(ending[0]) == own[0] && LowerAscii(ending[1]) == own[1] && LowerAscii(ending[2]) == own[2])
             return t;
     }
     return -1;

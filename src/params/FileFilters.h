@@ -3,17 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// What the open-file dialog offers for each file type, and the extension a name without one
-// receives.
-struct FileFilter {
-    const char* Description;
-    const char* Pattern;
-    const char* DefaultExtension; // with its dot
-};
-
-// The filter of a file type; null for a code outside the six types.
-const FileFilter* FileFilterOf(int32_t type);
-
 // The open-file dialog's filter text for `type`: description, NUL, pattern, NUL, then a final
 // NUL. A code outside the six types offers all six filters, in the order of the types.
 // Returns the bytes written, the final NUL included; 0 when `size` is too small.

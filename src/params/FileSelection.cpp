@@ -7,6 +7,7 @@
 #include "host/PlugIn.h"
 #include "params/BoundedText.h"
 #include "params/FileFilters.h"
+#include "params/ParamRecords.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Path.h"
@@ -20,7 +21,6 @@ constexpr size_t kChosenFileRoom = 254;
 // Large enough for the six filters together.
 constexpr size_t kFilterSize = 512;
 constexpr size_t kFileTitleSize = 512;
-constexpr int kMaxWavChannels = 8;
 
 } // namespace
 
@@ -39,7 +39,7 @@ int DialogPlug::ChooseSampleFile()
     char initialDir[2 * platform::kPathComponentSize] = {};
     const bool hasInitialDir = drive[0] && JoinText(initialDir, sizeof initialDir, drive, dir);
 
-    const int32_t type = Owner ? Owner->Type : Wave16;
+    const int32_t type = Owner ? Owner->SelType.load() : int32_t(Wave16);
     char filter[kFilterSize] = {};
     BuildOpenFileFilter(type, filter, sizeof filter);
 
@@ -64,7 +64,7 @@ int DialogPlug::ChooseSampleFile()
     } else {
         CopyText(LastPath, sizeof LastPath, chosen, sizeof chosen);
         if (LastPath[0]) {
-            const FileFilter* typeFilter = FileFilterOf(type);
+            const FileTypeInfo* typeFilter = FileTypeOf(type);
             if (answer.ExtensionOffset == 0 && typeFilter) {
                 char withExtension[sizeof LastPath];
                 if (JoinText(withExtension, sizeof withExtension, LastPath, typeFilter->DefaultExtension))
@@ -117,37 +117,23 @@ void DialogPlug::LoadFileClicked()
     // A WAV file's channel count comes from its header, not from the list.
     if (probe.Type == Wave16) {
         ChannelList.Enable(false);
-        SetParamEnabled(7, false);
-        if (probe.Channels > kMaxWavChannels) {
+        SetParamEnabled(ParamId::NumChannel, false);
+        if (probe.Channels > kMaxChannels) {
             platform::MessageBox(Handle(), "Max. channels number : 8", nullptr);
         } else {
             ChannelList.SetCurSel(probe.Channels - 1);
             effect.SelChannels = probe.Channels;
-            effect.ParamChanged(7);
+            effect.ParamChanged(ParamId::NumChannel);
         }
     }
 
+    // For a raw file the channel count of record decides the pins.
+    const PinFormat dialogFormat = GetDialogPinFormat();
     effect.Lock();
-    const PinFormat reference = ReferencePinFormat();
-    MatchChannelPins(ChannelList.GetCurSel() + 1, reference);
-
-    CopyText(effect.FilePath, sizeof effect.FilePath, LastPath, sizeof LastPath);
-    char drive[platform::kPathComponentSize] = {};
-    char dir[platform::kPathComponentSize] = {};
-    char name[platform::kPathComponentSize] = {};
-    char ext[platform::kPathComponentSize] = {};
-    platform::SplitPath(LastPath, drive, dir, name, ext);
-    JoinText(effect.WorkingDir, sizeof effect.WorkingDir, drive, dir);
-    JoinText(effect.FileName, sizeof effect.FileName, name, ext);
-
-    effect.LogToHost("New FileName = %s", LastPath);
-    if (effect.CallHost(HOST_IS_RUNNING) != 0) {
-        effect.CloseStream();
-        effect.OpenStream();
-    }
+    effect.AdoptFile(LastPath, effect.SelChannels, dialogFormat, PlugIn::FileOrigin::LoadButton);
     effect.Unlock();
 
-    effect.ParamChanged(0);
-    effect.ParamChanged(8);
-    effect.ParamChanged(10);
+    effect.ParamChanged(ParamId::FileName);
+    effect.ParamChanged(ParamId::WorkingDir);
+    effect.ParamChanged(ParamId::Status);
 }

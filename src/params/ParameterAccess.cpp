@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/PlugIn.h"
+#include "params/ParamRecords.h"
 #include "params/BoundedText.h"
 #include "platform/FileStream.h"
 #include "resource.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kChannelItems = 8;
 constexpr char kFileOpened[] = "FILE OPENED";
 constexpr char kFileNotFound[] = "FILE NOT FOUND!!!";
 
@@ -39,35 +39,38 @@ void WriteText(void* value, const char* text)
 
 } // namespace
 
-// Host thread. Parameters 1, 6, 7, 9 and 64 act on dialog controls, which exist for our whole life.
+// Any host thread. Parameters 1, 6, 7, 9 and 64 act on dialog controls, which exist for our
+// whole life; none of them is touched while the lock is held.
 void PlugIn::SetParameter(int32_t id, void* value)
 {
     if (!value)
         return;
     switch (id) {
-    case 0:
-    case 8: {
+    case ParamId::FileName:
+    case ParamId::WorkingDir: {
         // The host's text is read within its 1024-byte buffer, terminated or not.
         char text[kPathBufferSize + 1];
         CopyText(text, sizeof text, static_cast<const char*>(value), kPathBufferSize);
         SetFileByParameter(text);
         break;
     }
-    case 1:
-        Loop = ReadValue<uint8_t>(value);
-        platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, Loop != 0 ? 1 : 0);
-        ParamChanged(1);
+    case ParamId::Loop: {
+        const uint8_t loop = ReadValue<uint8_t>(value);
+        Loop = loop;
+        platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, loop != 0 ? 1 : 0);
+        ParamChanged(ParamId::Loop);
         break;
-    case 3:
-        Bypass = ReadValue<uint8_t>(value);
+    }
+    case ParamId::Bypass:
+        SetBypass(ReadValue<uint8_t>(value));
         break;
-    case 4:
+    case ParamId::BlockPosition:
         SetBlockPosition(ReadValue<int32_t>(value));
         break;
-    case 5:
+    case ParamId::PinType:
         ApplyPinTypeParameter(static_cast<PinFormat*>(value));
         break;
-    case 6: {
+    case ParamId::Type: {
         // A value that names no list item is refused: nothing changes and nothing is sent.
         const int32_t type = ReadValue<int32_t>(value);
         if (!IsFileType(type))
@@ -76,30 +79,38 @@ void PlugIn::SetParameter(int32_t id, void* value)
         Dialog.OnTypeSelected();
         break;
     }
-    case 7: {
+    case ParamId::NumChannel: {
         const int32_t index = ReadValue<int32_t>(value);
-        if (index < 0 || index >= kChannelItems)
+        if (index < 0 || index >= kMaxChannels)
             break;
         Dialog.ChannelList.SetCurSel(index);
         Dialog.OnChannelsSelected();
         break;
     }
-    case 9:
+    case ParamId::Position:
         SeekToPercent(ReadValue<int32_t>(value));
         break;
-    case 64:
-        AdjustBits = ReadValue<uint8_t>(value);
-        if (!Dialog.CheckAdjustAvailability())
+    case ParamId::Adjust: {
+        // Under the lock, as the dialog's switch does; the check box is set after it.
+        const uint8_t adjust = ReadValue<uint8_t>(value);
+        Lock();
+        AdjustBits = adjust;
+        Unlock();
+        if (!Dialog.CheckAdjustAvailability()) {
+            Lock();
             AdjustBits = 0;
-        ParamChanged(64);
+            Unlock();
+        }
+        ParamChanged(ParamId::Adjust);
         break;
-    case 512:
+    }
+    case ParamId::Progress:
         ProgressOn = ReadValue<int32_t>(value);
         break;
-    case -1:
+    case ParamId::Meter:
         SetMeterOn(ReadValue<int32_t>(value));
         break;
-    case -2:
+    case ParamId::Gain:
         SetGain(ReadValue<double>(value));
         break;
     default:
@@ -107,54 +118,63 @@ void PlugIn::SetParameter(int32_t id, void* value)
     }
 }
 
-// Host thread. Always 0; the buffer is written only for the ids below.
+// Any host thread. Always 0; the buffer is written only for the ids below.
 int32_t PlugIn::GetParameter(int32_t id, void* value)
 {
     if (!value)
         return 0;
-    if (id <= -3) {
+    if (id <= ParamId::FirstLevel) {
         double level = 0.0;
         ReadLevel(id, &level);
         WriteValue(value, level);
         return 0;
     }
     switch (id) {
-    case 0:
-        WriteText(value, FileName);
+    case ParamId::FileName:
+    case ParamId::WorkingDir: {
+        char text[kPathBufferSize];
+        {
+            std::lock_guard<std::mutex> texts(TextLock);
+            CopyText(text, sizeof text, id == ParamId::FileName ? FileName : WorkingDir, kPathBufferSize);
+        }
+        WriteText(value, text);
         break;
-    case 8:
-        WriteText(value, WorkingDir);
-        break;
-    case 1:
+    }
+    case ParamId::Loop:
         WriteValue<uint8_t>(value, Loop);
         break;
-    case 2:
+    case ParamId::EndOfFile:
         WriteValue<uint8_t>(value, EndOfFile);
         break;
-    case 64:
+    case ParamId::Adjust:
         WriteValue<uint8_t>(value, AdjustBits);
         break;
-    case 4:
+    case ParamId::BlockPosition:
         WriteValue<int32_t>(value, GetBlockPosition());
         break;
-    case 5:
+    case ParamId::PinType:
         // The host fills its own buffer with output pin 0's format.
         CallHost(HOST_GET_PIN_FORMAT, 0, intptr_t(value));
         break;
-    case 6:
+    case ParamId::Type:
         WriteValue<int32_t>(value, SelType);
         break;
-    case 7:
+    case ParamId::NumChannel:
         WriteValue<int32_t>(value, Dialog.ChannelList.GetCurSel());
         break;
-    case 9:
+    case ParamId::Position:
         WriteValue<int32_t>(value, Dialog.PositionBar.GetPos());
         break;
-    case 10: {
+    case ParamId::Status: {
         // The status follows the two parameter texts, not the open stream. A joined path that
         // does not fit names no file.
         char path[kPathBufferSize] = {};
-        const bool found = JoinText(path, sizeof path, WorkingDir, FileName) && platform::CanOpenForReading(path);
+        bool joined;
+        {
+            std::lock_guard<std::mutex> texts(TextLock);
+            joined = JoinText(path, sizeof path, WorkingDir, FileName);
+        }
+        const bool found = joined && platform::CanOpenForReading(path);
         WriteText(value, found ? kFileOpened : kFileNotFound);
         break;
     }

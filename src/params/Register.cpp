@@ -98,13 +98,16 @@ void PlugIn::RegisterParameters()
     Describe(descriptor, "NumChannel", 7, PARAM_INT32, 4, false, &list);
     send(kListIndex);
 
-    // The value of "Type" is the file-type code: TypeValues holds the codes from Float64 down.
-    static constexpr const char* kTypeLabels[kFileTypeCount] = {"Float64", "Float32", "Integer32",
-                                                                "Integer16", "Integer8", "Wave16"};
-    int32_t* const typeCells[kFileTypeCount] = {&TypeValues[0], &TypeValues[1], &TypeValues[2],
-                                                &TypeValues[3], &TypeValues[4], &TypeValues[5]};
+    // The value of "Type" is the file-type code: the labels run from Float64 down, as TypeValues
+    // holds the codes.
+    const char* typeLabels[kFileTypeCount];
+    int32_t* typeCells[kFileTypeCount];
+    for (int32_t i = 0; i < kFileTypeCount; ++i) {
+        typeCells[i] = &TypeValues[i];
+        typeLabels[i] = kFileTypes[TypeValues[i]].Name;
+    }
     ParamListEntry typeEntries[kFileTypeCount];
-    FillList(list, typeEntries, kTypeLabels, typeCells);
+    FillList(list, typeEntries, typeLabels, typeCells);
     Describe(descriptor, "Type", 6, PARAM_INT32, 4, true, &list);
     send(kListIndex);
 

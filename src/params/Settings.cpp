@@ -8,7 +8,7 @@
 #include "host/PlugIn.h"
 #include "params/BoundedText.h"
 #include "params/FileFilters.h"
-#include "params/FilePins.h"
+#include "params/ParamRecords.h"
 #include "params/SettingsBlock.h"
 #include "platform/CommonDialogs.h"
 #include "platform/FileStream.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kChannelItems = 8;
 constexpr size_t kHostDirectorySize = platform::kPathComponentSize;
 constexpr size_t kFileTitleSize = 1024;
 
@@ -51,32 +50,38 @@ int ListIndexFrom(uint8_t saved, int count)
 
 } // namespace
 
-// Host thread, when the host saves its project. Takes no lock: nothing of the stream changes.
+// Any host thread, when the host saves its project. Takes no lock: nothing of the stream changes.
 void PlugIn::SaveSettings()
 {
     SettingsBlock block;
     std::memset(&block, 0, sizeof block);
     char hostDirectory[kHostDirectorySize] = {};
+    char filePath[kPathBufferSize];
+    CopyFilePath(filePath, sizeof filePath);
+    const uint8_t adjustBits = AdjustBits;
 
     // The full path's length, also when the block holds the relative form.
-    int32_t pathLength = int32_t(BoundedLength(FilePath, sizeof FilePath));
+    int32_t pathLength = int32_t(BoundedLength(filePath, sizeof filePath));
     CallHost(HOST_SAVE_DATA, kPathLengthChunkSize, intptr_t(&pathLength));
 
     GetHostDirectory(hostDirectory, sizeof hostDirectory);
     // Anything not below the host directory is kept whole, up to its first 260 characters.
-    if (!MakeHostRelative(FilePath, hostDirectory, block.Path))
-        std::memcpy(block.Path, FilePath, BoundedLength(FilePath, platform::kMaxComposedPath));
+    if (!MakeHostRelative(filePath, hostDirectory, block.Path))
+        std::memcpy(block.Path, filePath, BoundedLength(filePath, platform::kMaxComposedPath));
 
-    block.AdjustBits = AdjustBits;
+    block.AdjustBits = adjustBits;
     // A list without selection reports -1, which is kept as 255.
     block.TypeIndex = uint8_t(Dialog.TypeList.GetCurSel());
     block.ChannelIndex = uint8_t(Dialog.ChannelList.GetCurSel());
 
     CallHost(HOST_SAVE_DATA, int32_t(sizeof block), intptr_t(&block));
-    CallHost(HOST_SAVE_DATA, kLoopChunkSize, intptr_t(&Loop));
+    uint8_t loop = Loop;
+    CallHost(HOST_SAVE_DATA, kLoopChunkSize, intptr_t(&loop));
 }
 
-// Host thread, when the host loads a project. Only the pin changes at the end take the lock.
+// Any host thread, when the host loads a project. Nothing here changes the open stream: it keeps
+// its shape until it opens again. Only the pin changes at the end take the lock; the dialog's
+// controls are set outside it.
 void PlugIn::LoadSettings()
 {
     SettingsBlock block;
@@ -92,39 +97,49 @@ void PlugIn::LoadSettings()
     // is taken as no path: the restore then ends as for a missing file.
     char savedText[kSettingsPathSize + 1];
     CopyText(savedText, sizeof savedText, block.Path, kSettingsPathSize);
-    if (!ResolveSavedPath(FilePath, sizeof FilePath, savedText, hostDirectory))
-        FilePath[0] = 0;
+    char filePath[kPathBufferSize];
+    if (!ResolveSavedPath(filePath, sizeof filePath, savedText, hostDirectory))
+        filePath[0] = 0;
+    char drive[platform::kPathComponentSize] = {};
+    char dir[platform::kPathComponentSize] = {};
+    char name[platform::kPathComponentSize] = {};
+    char ext[platform::kPathComponentSize] = {};
+    platform::SplitPath(filePath, drive, dir, name, ext);
+    {
+        std::lock_guard<std::mutex> texts(TextLock);
+        CopyText(FilePath, sizeof FilePath, filePath, sizeof filePath);
+    }
 
     const uint8_t savedAdjust = block.AdjustBits;
     const int savedType = ListIndexFrom(block.TypeIndex, kFileTypeCount);
-    const int savedChannels = ListIndexFrom(block.ChannelIndex, kChannelItems);
-    CallHost(HOST_LOAD_DATA, kLoopChunkSize, intptr_t(&Loop));
+    const int savedChannels = ListIndexFrom(block.ChannelIndex, kMaxChannels);
+    uint8_t loop = Loop;
+    CallHost(HOST_LOAD_DATA, kLoopChunkSize, intptr_t(&loop));
+    Loop = loop;
 
+    // The lists show the type and the channel count of record.
     if (savedChannels >= 0) {
         Dialog.ChannelList.SetCurSel(savedChannels);
-        ParamChanged(7);
+        SelChannels = savedChannels + 1;
+        ParamChanged(ParamId::NumChannel);
     }
     if (savedType >= 0) {
         Dialog.TypeList.SetCurSel(savedType);
-        Type = Dialog.TypeList.GetCurSel();
-        if (Type > 0) {
+        SelType = savedType;
+        if (savedType > 0) {
             Dialog.ChannelList.Enable(true);
-            Dialog.SetParamEnabled(7, true);
+            Dialog.SetParamEnabled(ParamId::NumChannel, true);
         }
     }
 
     {
-        char drive[platform::kPathComponentSize] = {};
-        char dir[platform::kPathComponentSize] = {};
-        char name[platform::kPathComponentSize] = {};
-        char ext[platform::kPathComponentSize] = {};
-        platform::SplitPath(FilePath, drive, dir, name, ext);
+        std::lock_guard<std::mutex> texts(TextLock);
         JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
         JoinText(FileName, sizeof FileName, name, ext);
     }
-    ParamChanged(0);
-    ParamChanged(8);
-    ParamChanged(10);
+    ParamChanged(ParamId::FileName);
+    ParamChanged(ParamId::WorkingDir);
+    ParamChanged(ParamId::Status);
 
     // The pin controls follow the channel pins the host restored. With the status pin alone,
     // output pin 0 is the status pin, whose format is no choice for channel pins: the controls
@@ -132,18 +147,21 @@ void PlugIn::LoadSettings()
     if (GetOutputCount() > 1)
         Dialog.ShowPinFormat(HostPinFormat());
 
-    platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, Loop == 1 ? 1 : 0);
+    platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, loop == 1 ? 1 : 0);
 
     AdjustBits = savedAdjust != 0 ? 1 : 0;
     if (!Dialog.CheckAdjustAvailability())
         AdjustBits = 0;
 
-    const int32_t type = FilePath[0] && platform::CanOpenForReading(FilePath)
-                             ? FileTypeFromNameEnding(FilePath, sizeof FilePath)
+    const int32_t type = filePath[0] && platform::CanOpenForReading(filePath)
+                             ? FileTypeFromNameEnding(filePath, sizeof filePath)
                              : -1;
     if (type < 0) {
         // The missing-file outcome: no file until the user chooses one.
-        FilePath[0] = 0;
+        {
+            std::lock_guard<std::mutex> texts(TextLock);
+            FilePath[0] = 0;
+        }
         Streaming = 0;
         Dialog.StatusList.ResetContent();
         Dialog.FileTitle.SetText(" ");
@@ -152,37 +170,38 @@ void PlugIn::LoadSettings()
 
     Dialog.TypeList.SetCurSel(type);
     SelType = type;
-    // A raw file has as many channels as the host restored channel pins.
-    SelChannels = GetOutputCount() - 1;
-
-    const FileProbe probe = ProbeFile(FilePath, &WavFormat);
-    Type = probe.Type;
-    SampleBytes = probe.SampleBytes;
-    StartData = probe.DataStart;
-    NumChannel = probe.Channels;
+    // A raw file has as many channels as the host restored channel pins. The probe is the
+    // restored file's shape for the dialog and the pins; the open stream keeps its own.
+    const FileProbe probe = ProbeFile(filePath, nullptr, type, GetOutputCount() - 1);
 
     Dialog.StatusList.ResetContent();
     char line[64];
-    std::snprintf(line, sizeof line, "Ext. : %s", FileTypeExtension(Type));
+    std::snprintf(line, sizeof line, "Ext. : %s", FileTypeExtension(probe.Type));
     Dialog.StatusList.AddString(line);
-    std::snprintf(line, sizeof line, "NumChannel : %d", NumChannel);
+    std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
     Dialog.StatusList.AddString(line);
-    std::snprintf(line, sizeof line, "StartData  : %d", StartData);
+    std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
     Dialog.StatusList.AddString(line);
 
     char title[kFileTitleSize] = {};
-    platform::GetFileTitle(FilePath, title, sizeof title);
+    platform::GetFileTitle(filePath, title, sizeof title);
     Dialog.FileTitle.SetText(title);
 
-    Dialog.ChannelList.SetCurSel(NumChannel - 1);
-    Dialog.TypeList.SetCurSel(Type);
-    SelChannels = NumChannel;
-    SelType = Type;
-    ParamChanged(7);
+    // A header of more than kMaxChannels channels leaves the channel list and the pins as they
+    // were, as the Load button does.
+    const bool channelsFit = probe.Channels >= 1 && probe.Channels <= kMaxChannels;
+    if (channelsFit) {
+        Dialog.ChannelList.SetCurSel(probe.Channels - 1);
+        SelChannels = probe.Channels;
+    }
+    Dialog.TypeList.SetCurSel(probe.Type);
+    SelType = probe.Type;
+    ParamChanged(ParamId::NumChannel);
 
-    if (GetOutputCount() - 1 == NumChannel)
+    if (!channelsFit || GetOutputCount() - 1 == probe.Channels)
         return;
+    const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
     Lock();
-    MatchChannelPinsToFile(*this, NumChannel);
+    AdoptFile(filePath, probe.Channels, dialogFormat, FileOrigin::Restore);
     Unlock();
 }

@@ -13,18 +13,21 @@ constexpr double kNoLevel = 1e-18;
 
 } // namespace
 
-// Parameter -1. Stored without a lock: a word that the next block reads.
+// Parameter -1. The switch is a word the next block reads; the levels, which Process writes,
+// are reset under the lock, so that no block writes one meanwhile.
 void PlugIn::SetMeterOn(int32_t on)
 {
-    MeterOn = on;
+    MeterOn.store(on, std::memory_order_relaxed);
+    Lock();
     for (double& level : Levels)
         level = -LevelRef;
+    Unlock();
 }
 
-// Parameter -2. Stored without a lock.
+// Parameter -2. Stored without a lock: the next block reads it.
 void PlugIn::SetGain(double gain)
 {
-    Gain = gain;
+    Gain.store(gain, std::memory_order_relaxed);
 }
 
 // Ids -3 and below. A host thread; takes the lock, so that no block writes the level meanwhile.
@@ -43,8 +46,8 @@ void PlugIn::ReadLevel(int32_t id, double* value)
 }
 
 // Processing thread, at the end of Process, through MeterBlock when metering is on: the pins
-// hold this block's samples.
-void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count)
+// hold this block's samples, each at most its own Count of them.
+void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, bool ragged)
 {
     if (count <= 0 || !outputs || !outputs[0])
         return;
@@ -53,21 +56,39 @@ void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count)
     const uint32_t flags = outputs[0]->Flags;
     if (!(flags & PIN_PLAY_BUFFER) || PinElementWidth(flags) != int(sizeof(double)))
         return;
-    const double gain = Gain;
+    const double gain = Gain.load(std::memory_order_relaxed);
     const double levelRef = LevelRef;
+    const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
     // The sums first, the levels after: the levels' logarithms are then independent of one
     // another and of the loops, and overlap.
     double sums[kLevelChannels];
     bool measured[kLevelChannels];
-    GainAndSumSquaresOfPins(outputs, channelPins, count, gain, sums, measured, kLevelChannels);
-    const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
-    const double frames = double(count);
+    double frames[kLevelChannels];
+    if (!ragged) {
+        GainAndSumSquaresOfPins(outputs, channelPins, count, gain, sums, measured, kLevelChannels);
+        for (int32_t k = 0; k < levels; ++k)
+            frames[k] = double(count);
+    } else {
+        // A pin shorter than pin 0 is gained and measured over its own elements.
+        for (int32_t k = 0; k < channelPins; ++k) {
+            const int32_t own = outputs[k] ? (outputs[k]->Count < count ? outputs[k]->Count : count) : 0;
+            double sum = 0.0;
+            bool has = false;
+            if (own > 0)
+                GainAndSumSquaresOfPins(&outputs[k], 1, own, gain, &sum, &has, 1);
+            if (k < levels) {
+                sums[k] = sum;
+                measured[k] = has;
+                frames[k] = double(own);
+            }
+        }
+    }
     // The levels two at a time; a pin not measured (or the odd one's partner) takes a mean
     // square of 1, whose level is thrown away.
     double meanSquares[kLevelChannels];
     double decibels[kLevelChannels];
     for (int32_t k = 0; k < levels; ++k)
-        meanSquares[k] = measured[k] ? sums[k] / frames : 1.0;
+        meanSquares[k] = measured[k] ? sums[k] / frames[k] : 1.0;
     if (levels > 0 && (levels & 1))
         meanSquares[levels] = 1.0;
     for (int32_t k = 0; k < levels; k += 2)

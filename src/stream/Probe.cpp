@@ -5,15 +5,21 @@
 #include "host/PlugIn.h"
 #include "platform/Path.h"
 
-// Any thread that may touch SelType and SelChannels (the UI thread, or under the host's lock).
+// Any thread: under the file type and channel count of record.
 FileProbe PlugIn::ProbeFile(const char* path, WavInfo* info)
+{
+    return ProbeFile(path, info, SelType, SelChannels);
+}
+
+// Any thread. Opens nothing that outlives the call.
+FileProbe PlugIn::ProbeFile(const char* path, WavInfo* info, int32_t type, int32_t channels)
 {
     FileProbe probe;
     if (!path || path[0] == '\0')
         return probe;
-    probe.Type = SelType;
+    probe.Type = type;
 
-    if (SelType == Wave16) {
+    if (type == Wave16) {
         if (std::strcmp(platform::PathExtension(path), ".wav") != 0) {
             // Not a name the WAV reader would open: the shape of a mono 16-bit stream.
             probe.SampleBytes = 2;
@@ -34,9 +40,9 @@ FileProbe PlugIn::ProbeFile(const char* path, WavInfo* info)
         return probe;
     }
 
-    if (IsRawFileType(SelType)) {
-        probe.SampleBytes = RawSampleBytes(SelType);
-        probe.Channels = SelChannels;
+    if (IsRawFileType(type)) {
+        probe.SampleBytes = RawSampleBytes(type);
+        probe.Channels = channels;
     }
     return probe;
 }

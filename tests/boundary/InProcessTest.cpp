@@ -109,7 +109,7 @@ TEST(Unloading, AnEffectUnloadedWhileItsStreamIsOpenClosesTheFile)
     host->ProcessBlocks(2);
     PlugIn& plugIn = AsPlugIn(*host);
     ASSERT_EQ(plugIn.Streaming, 1);
-    ASSERT_NE(plugIn.ReadBuffer, nullptr);
+    ASSERT_TRUE(plugIn.Stream.HoldsBuffers());
     ASSERT_TRUE(OpenInThisProcess(file.Path)) << "the check sees an open stream";
 
     // No Stop: the host unloads a running effect. The block buffer's release shows natively

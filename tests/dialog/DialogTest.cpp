@@ -184,12 +184,13 @@ TEST_P(TypeChoice, LeavingWave16ClearsTheFileAndOpensTheChannelChoice)
     std::strcpy(effect.FilePath, "old.wav");
     std::strcpy(effect.FileName, "old.wav");
     std::strcpy(effect.WorkingDir, "dir");
-    Dialog().ChannelList.SetCurSel(2); // three channels, chosen before (code sends no notification)
+    // Three channels, chosen before: the count of record and the list that shows it.
+    effect.SelChannels = 3;
+    Dialog().ChannelList.SetCurSel(2);
     Host->ClearTrace();
 
     ASSERT_TRUE(Act().ChooseItem(IDC_TYPE_LIST, Integer16));
 
-    EXPECT_EQ(effect.Type, Integer16);
     EXPECT_EQ(effect.SelType, Integer16);
     EXPECT_STREQ(effect.FilePath, "");
     EXPECT_STREQ(effect.FileName, "");
@@ -238,7 +239,7 @@ TEST_F(DialogUse, TypeHandlerIgnoresAListWithoutSelection)
     Host->ClearTrace();
     Dialog().OnTypeSelected();
     EXPECT_THAT(Host->Trace(), IsEmpty());
-    EXPECT_EQ(Effect().Type, Wave16);
+    EXPECT_EQ(Effect().SelType, Wave16);
     EXPECT_STREQ(Effect().FilePath, "kept.wav");
 }
 
@@ -253,7 +254,6 @@ TEST_F(DialogUse, ChannelChoiceMatchesThePinsOneByOne)
 
     ASSERT_TRUE(Act().ChooseItem(IDC_CHANNEL_LIST, 2));
     EXPECT_EQ(Effect().SelChannels, 3);
-    EXPECT_EQ(Effect().NumChannel, 3);
     EXPECT_THAT(Changed(), ElementsAre(7));
     EXPECT_THAT(StatusLines(), ElementsAre("Ext. : i16", "NumChannel : 3", "StartData  : 0"));
     const auto added = Host->TraceOf(HOST_ADD_OUTPUT);

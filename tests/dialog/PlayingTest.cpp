@@ -176,7 +176,7 @@ TEST_F(Playing, NewChannelCountReopensTheRunningStream)
     PlugIn& effect = Effect();
     Host->Start();
     ASSERT_EQ(effect.Streaming, 1);
-    ASSERT_EQ(effect.ReadBufferBytes, size_t(kChannels * 2 * kBlock));
+    ASSERT_EQ(effect.Stream.BlockBufferBytes(), size_t(kChannels * 2 * kBlock));
     Host->ProcessBlocks(3);
 
     // As a host write of parameter 7 runs the handler: the list is disabled while running.
@@ -184,9 +184,9 @@ TEST_F(Playing, NewChannelCountReopensTheRunningStream)
     Host->ClearTrace();
     effect.Dialog.OnChannelsSelected();
 
-    EXPECT_EQ(effect.NumChannel, 4);
+    EXPECT_EQ(effect.Stream.Shape().Channels, 4);
     EXPECT_EQ(effect.Streaming, 1);
-    EXPECT_EQ(effect.ReadBufferBytes, size_t(4 * 2 * kBlock));
+    EXPECT_EQ(effect.Stream.BlockBufferBytes(), size_t(4 * 2 * kBlock));
     EXPECT_EQ(Host->PinCount(), 5);
     EXPECT_TRUE(AllUnderLock(HOST_ADD_OUTPUT));
     EXPECT_THAT(Changed(), ElementsAre(7));
@@ -205,7 +205,7 @@ TEST_F(Playing, NewChannelCountReopensTheRunningStream)
     const int32_t position = Host->GetInt(4);
     effect.Dialog.OnChannelsSelected();
     EXPECT_EQ(Host->GetInt(4), position);
-    EXPECT_EQ(effect.ReadBufferBytes, size_t(4 * 2 * kBlock));
+    EXPECT_EQ(effect.Stream.BlockBufferBytes(), size_t(4 * 2 * kBlock));
 }
 
 struct RunningChange {
@@ -236,7 +236,7 @@ TEST_P(RunningPinChange, ReopensTheStreamWithTheNewBlockLength)
     EXPECT_TRUE(AllUnderLock(HOST_SET_PIN_FORMAT));
     EXPECT_EQ(Host->TraceOf(HOST_SET_PIN_FORMAT).size(), size_t(kChannels));
     EXPECT_EQ(effect.Streaming, 1);
-    EXPECT_EQ(effect.ReadBufferBytes, size_t(kChannels * 2 * c.BlockLength));
+    EXPECT_EQ(effect.Stream.BlockBufferBytes(), size_t(kChannels * 2 * c.BlockLength));
 
     const refhost::ProcessReport report = Host->ProcessBlocks(3);
     EXPECT_EQ(report.BlocksRun, 3);

@@ -118,7 +118,7 @@ TEST(FileByParameter, AMissingFileClosesTheStreamAndKeepsTheTexts)
     s.H.ClearTrace();
     s.H.Host().SetText(0, "missing.i16");
     EXPECT_EQ(s.E().Streaming, 0);
-    EXPECT_EQ(s.E().ReadBuffer, nullptr) << "the stream is closed";
+    EXPECT_FALSE(s.E().Stream.HoldsBuffers()) << "the stream is closed";
     EXPECT_EQ(s.E().FilePath, s.Folder + "a.i16") << "the previous file stays";
     EXPECT_EQ(s.E().FileName, std::string("missing.i16"));
     EXPECT_EQ(s.E().WorkingDir, s.Folder);

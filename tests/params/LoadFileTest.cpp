@@ -121,7 +121,7 @@ TEST(LoadFileButton, TheDialogOffersTheFilterOfTheCurrentType)
     };
     for (const auto& c : cases) {
         ButtonScene s;
-        s.E().Type = c.Type;
+        s.E().SelType = c.Type;
         s.Answers.Cancel();
         ASSERT_TRUE(s.H.User().Click(IDC_LOAD_FILE));
         ASSERT_EQ(s.Answers.OpenFileDialogs().size(), 1u);
@@ -271,7 +271,7 @@ TEST(LoadFileButton, WhileTheHostRunsTheStreamReopensWithTheChosenFile)
     s.H.Host().ProcessBlocks(2);
     s.Load(second);
     EXPECT_EQ(s.E().Streaming, 1);
-    EXPECT_EQ(s.E().NumChannel, 2);
+    EXPECT_EQ(s.E().Stream.Shape().Channels, 2);
     EXPECT_EQ(s.H.ChannelPins(), 2);
     for (const refhost::TraceEntry& e : s.H.Host().TraceOf(HOST_PARAM_CHANGED))
         EXPECT_EQ(e.LockDepth, 0);

@@ -30,7 +30,7 @@ struct Snapshot {
     static Snapshot Of(Harness& h)
     {
         PlugIn& e = h.Effect();
-        return {e.Loop, e.Bypass, e.AdjustBits, e.SelType, e.SelChannels, e.Type, e.NumChannel, e.ProgressOn,
+        return {e.Loop, e.Bypass, e.AdjustBits, e.SelType, e.SelChannels, e.Stream.Shape().Type, e.Stream.Shape().Channels, e.ProgressOn,
                 e.MeterOn, e.Gain, e.FilePath, e.FileName, e.WorkingDir, h.TypeItem(), h.ChannelItem(),
                 h.LoopCheck(), h.ChannelPins()};
     }
@@ -90,13 +90,15 @@ TEST(SetParameter, SwitchesAndValuesWithoutNotification)
     EXPECT_EQ(h.Effect().ProgressOn, 7);
     h.Host().SetDouble(-2, 0.25);
     EXPECT_EQ(h.Effect().Gain, 0.25);
+    EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), IsEmpty()) << "these ids take no lock";
+    // The levels, which blocks write, are reset under the lock.
     h.Effect().Levels[3] = 5.0;
     h.Host().SetInt(-1, 1);
     EXPECT_EQ(h.Effect().MeterOn, 1);
     for (double level : h.Effect().Levels)
         EXPECT_EQ(level, -h.Effect().LevelRef);
     EXPECT_THAT(h.Changed(), IsEmpty());
-    EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), IsEmpty()) << "these ids take no lock";
+    EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0"));
 }
 
 TEST(SetParameter, ValuesAreReadFromAnyAddress)

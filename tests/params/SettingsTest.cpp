@@ -17,6 +17,7 @@ namespace paramtest {
 namespace {
 
 using namespace std::string_literals;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -146,8 +147,6 @@ TEST(LoadSettings, ARawFileBelowTheHostTakesTheChannelPinsTheHostRestored)
     EXPECT_EQ(s.E().WorkingDir, s.Below.Path() + kSep);
     EXPECT_EQ(s.E().FileName, "take.i16"s);
     EXPECT_EQ(s.E().SelType, Integer16);
-    EXPECT_EQ(s.E().Type, Integer16);
-    EXPECT_EQ(s.E().NumChannel, 3);
     EXPECT_EQ(s.E().SelChannels, 3);
     EXPECT_EQ(s.H.ChannelItem(), 2);
     EXPECT_EQ(s.H.TypeItem(), Integer16);
@@ -173,9 +172,8 @@ TEST(LoadSettings, AWavFileWithOnlyTheStatusPinAddsItsPinsUnderTheLock)
         WriteWav(path, 2, 30);
         s.Restore(Block(path, 0, Wave16, 0));
         EXPECT_EQ(s.E().FilePath, path);
-        EXPECT_EQ(s.E().NumChannel, 2);
-        EXPECT_EQ(s.E().StartData, 44);
-        EXPECT_EQ(s.E().WavFormat.Channels, 2);
+        EXPECT_EQ(s.E().SelChannels, 2);
+        EXPECT_THAT(s.H.StatusLines(), Contains("StartData  : 44"));
         EXPECT_EQ(s.H.ChannelItem(), 1);
         EXPECT_EQ(s.H.ChannelPins(), c.Pins) << "block length " << c.BlockLength;
         std::vector<std::string> expected = {"HOST_LOCK 0"};

@@ -180,8 +180,8 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
         StreamHost host(2, PIN_PLAY_BUFFER, c.block);
         host.Play(dir + c.file, c.type, 2, c.loop);
         PlugIn& plug = host.Plug();
-        auto kept = [&] { return c.type == Wave16 ? plug.Wav.Position() : plug.RawFile.Tell(); };
-        auto actual = [&] { return c.type == Wave16 ? plug.Wav.File.SystemTell() : plug.RawFile.SystemTell(); };
+        auto kept = [&] { return plug.Stream.Position(); };
+        auto actual = [&] { return plug.Stream.OpenFile()->SystemTell(); };
         for (int b = 0; b < 1200 / c.block + 4; ++b) {
             if (b == 2)
                 plug.SeekStreamToPercent(50);
@@ -190,7 +190,7 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
             host.Process();
             ASSERT_EQ(kept(), actual()) << "block " << b;
             if (c.type == Wave16) {
-                ASSERT_EQ(plug.Wav.AtEnd(), plug.Wav.File.SystemAtEnd()) << "block " << b;
+                ASSERT_EQ(plug.Stream.OpenFile()->AtEnd(), plug.Stream.OpenFile()->SystemAtEnd()) << "block " << b;
             }
         }
         host.Stop();

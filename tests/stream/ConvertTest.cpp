@@ -264,7 +264,7 @@ TEST(Process, BlocksThatDoNotPlay)
         {"pins without a data type", 2, raw,
          [](StreamHost& h) { h.SetPins(2, PIN_VECTOR, 512); }, &gateOpen, Expect::Untouched},
         {"after Stop", 2, raw, [](StreamHost& h) { h.Stop(); }, &gateOpen, Expect::Untouched},
-        {"no type", 2, raw, [](StreamHost& h) { h.Plug().Type = -1; }, &gateOpen, Expect::Untouched},
+        {"no type", 2, raw, [](StreamHost& h) { h.Plug().Stream.ShapeForTests().Type = -1; }, &gateOpen, Expect::Untouched},
         // The host lengthened the block without the stream being reopened.
         {"block longer than at opening", 2, raw,
          [](StreamHost& h) { h.SetPins(2, PIN_PLAY_BUFFER, 513); }, &gateOpen, Expect::Zeroed},

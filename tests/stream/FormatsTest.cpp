@@ -284,8 +284,7 @@ TEST(ProbeFile, ReportsTheShapeUnderTheSelectedType)
             EXPECT_EQ(info.SampleRate, 0u); // no header: taken as all zeros
         }
         // Nothing the probe opened outlives it.
-        EXPECT_FALSE(host.Plug().Wav.File.IsOpen());
-        EXPECT_FALSE(host.Plug().RawFile.IsOpen());
+        EXPECT_EQ(host.Plug().Stream.OpenFile(), nullptr);
     }
 }
 

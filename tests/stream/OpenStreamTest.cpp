@@ -77,13 +77,12 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
         host.Play(c.path, c.type, c.channels);
         EXPECT_EQ(host.Plug().Streaming, 0);
         EXPECT_EQ(host.Plug().EndOfFile, 0);
-        EXPECT_EQ(host.Plug().FileBytes, 1);
-        EXPECT_EQ(host.Plug().LengthFrames, 0);
+        EXPECT_EQ(host.Plug().Stream.Shape().FileBytes, 1);
+        EXPECT_EQ(host.Plug().Stream.Shape().LengthFrames, 0);
         // Nothing is held by a stream that did not open.
-        EXPECT_EQ(host.Plug().ReadBuffer, nullptr);
-        EXPECT_EQ(host.Plug().StreamBuffer, nullptr);
-        EXPECT_FALSE(host.Plug().RawFile.IsOpen());
-        EXPECT_FALSE(host.Plug().Wav.File.IsOpen());
+        EXPECT_FALSE(host.Plug().Stream.HoldsBuffers());
+        EXPECT_FALSE(host.Plug().Stream.RawOpen());
+        EXPECT_FALSE(host.Plug().Stream.WavOpen());
         host.Fill(0x5A);
         host.Process(); // silence, whatever the pins
         if (c.channelPins > 0 && c.count > 0) {
@@ -129,25 +128,23 @@ TEST(OpenStream, ShapesOfOpenStreams)
         host.Play(c.path, c.type, c.channels);
         PlugIn& plug = host.Plug();
         ASSERT_EQ(plug.Streaming, 1);
-        EXPECT_EQ(plug.Type, c.type);
-        EXPECT_EQ(plug.NumChannel, c.numChannel);
-        EXPECT_EQ(plug.SampleBytes, c.sampleBytes);
-        EXPECT_EQ(plug.StartData, c.startData);
-        EXPECT_EQ(plug.LengthFrames, c.lengthFrames);
-        EXPECT_EQ(plug.FileBytes, c.fileBytes);
+        EXPECT_EQ(plug.Stream.Shape().Type, c.type);
+        EXPECT_EQ(plug.Stream.Shape().Channels, c.numChannel);
+        EXPECT_EQ(plug.Stream.Shape().SampleBytes, c.sampleBytes);
+        EXPECT_EQ(plug.Stream.Shape().StartData, c.startData);
+        EXPECT_EQ(plug.Stream.Shape().LengthFrames, c.lengthFrames);
+        EXPECT_EQ(plug.Stream.Shape().FileBytes, c.fileBytes);
         EXPECT_EQ(plug.LastPercent, 0);
-        ASSERT_NE(plug.ReadBuffer, nullptr);
-        EXPECT_EQ(plug.ReadBufferBytes, size_t(c.numChannel) * size_t(c.sampleBytes) * size_t(c.count));
+        ASSERT_TRUE(plug.Stream.HoldsBuffers());
+        EXPECT_EQ(plug.Stream.BlockBufferBytes(), size_t(c.numChannel) * size_t(c.sampleBytes) * size_t(c.count));
         EXPECT_EQ(host.StreamPosition(), c.startData);
 
         // Stop closes the file and frees the buffers; Streaming is left for the next Start.
         host.Stop();
         EXPECT_EQ(plug.Streaming, 1);
-        EXPECT_FALSE(plug.RawFile.IsOpen());
-        EXPECT_FALSE(plug.Wav.File.IsOpen());
-        EXPECT_FALSE(plug.Wav.IsOpen);
-        EXPECT_EQ(plug.ReadBuffer, nullptr);
-        EXPECT_EQ(plug.StreamBuffer, nullptr);
+        EXPECT_FALSE(plug.Stream.RawOpen());
+        EXPECT_FALSE(plug.Stream.WavOpen());
+        EXPECT_FALSE(plug.Stream.HoldsBuffers());
     }
     std::filesystem::remove(dir + "almost.i08");
 }

@@ -119,11 +119,7 @@ void StreamHost::Play(const std::string& path, int32_t type, int32_t channels, b
 
 int64_t StreamHost::StreamPosition()
 {
-    if (Effect->RawFile.IsOpen())
-        return Effect->RawFile.Tell();
-    if (Effect->Wav.File.IsOpen())
-        return Effect->Wav.Position();
-    return -1;
+    return Effect->Stream.Position();
 }
 
 int32_t TESSARON_STDCALL StreamHost::Callback(KaEffect* effect, int32_t opcode, int32_t index, intptr_t data)

@@ -41,9 +41,8 @@ bool ParseNumber(const std::string& text, double low, double high, double& value
 
 int32_t FileTypeOfName(const std::string& name)
 {
-    static const char* const names[] = {"wav", "i08", "i16", "i32", "f32", "f64"};
     for (int32_t type = 0; type < kFileTypeCount; ++type)
-        if (name == names[type])
+        if (name == kFileTypes[type].Extension)
             return type;
     return -1;
 }
@@ -54,10 +53,12 @@ int32_t FileTypeOfPath(const std::string& path)
     const size_t separator = path.find_last_of("/\\");
     if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
         return -1;
-    const std::string extension = path.substr(dot + 1);
-    if (extension == "flt" || extension == "dat")
-        return Float64;
-    return FileTypeOfName(extension);
+    // Every extension a type opens, as the plug-in compares them: byte for byte.
+    const std::string extension = path.substr(dot);
+    for (int32_t type = 0; type < kFileTypeCount; ++type)
+        if (FileTypeAcceptsExtension(type, extension.c_str()))
+            return type;
+    return -1;
 }
 
 uint32_t PinFlagsOfName(const std::string& name)
