@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,14 +40,48 @@ constexpr uint32_t kSeekPercent = platform::msg::App + 101;
 
 // A deadlock leaves threads blocked for good, holding the host's lock: nothing after it could
 // run, so the test ends the process with the finding instead of hanging until a timeout.
-void FailOnDeadlock(bool finished, const std::string& what)
+[[noreturn]] void EndWithDeadlock(const std::string& what)
 {
-    if (finished)
-        return;
-    std::fprintf(stderr, "DEADLOCK: %s did not return while the UI thread pumped\n", what.c_str());
+    std::fprintf(stderr, "DEADLOCK: %s did not return\n", what.c_str());
     std::fflush(stderr);
     std::_Exit(3);
 }
+
+void FailOnDeadlock(bool finished, const std::string& what)
+{
+    if (!finished)
+        EndWithDeadlock(what);
+}
+
+// The UI thread itself may be the one that waits for good (for the lock, inside a handler), so
+// the watch is kept on a thread of its own.
+class Watchdog {
+public:
+    Watchdog(std::string what, std::chrono::seconds limit) : What(std::move(what))
+    {
+        Watcher = std::thread([this, limit] {
+            std::unique_lock<std::mutex> hold(Mutex);
+            if (!Done.wait_for(hold, limit, [this] { return Finished; }))
+                EndWithDeadlock(What);
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> hold(Mutex);
+            Finished = true;
+        }
+        Done.notify_one();
+        Watcher.join();
+    }
+
+private:
+    std::string What;
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::thread Watcher;
+};
 
 // The dialog's handlers that take the lock, as the UI thread runs them when their message comes.
 struct Handler {
@@ -107,7 +143,11 @@ protected:
             while (!Host->UiThreadWaitsForLock() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
         };
-        const bool finished = Host->RunOnHostThread(call, std::chrono::seconds(20));
+        bool finished;
+        {
+            Watchdog watch(what, std::chrono::seconds(30));
+            finished = Host->RunOnHostThread(call, std::chrono::seconds(20));
+        }
         Host->AfterHostThreadLock = nullptr;
         FailOnDeadlock(finished, what);
         Host->PumpUI();

@@ -101,7 +101,7 @@ TEST_F(Playing, UserPausesAndRewindsWhileBlocksRun)
     std::atomic<int> blocksDone{0};
     refhost::ProcessOptions options;
     options.AfterBlock = [&](int block) {
-        BlockSeen s{effect.Bypass, 0, true};
+        BlockSeen s{effect.BypassNow(), 0, true};
         for (int pin = 0; pin < kChannels; ++pin)
             for (double sample : Host->PinSamples<double>(pin))
                 s.Silent = s.Silent && sample == 0;
