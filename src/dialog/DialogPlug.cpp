@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kChannelItems[8] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+constexpr const char* kChannelItems[kMaxChannels] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
 // The pin lists are sorted in the template, so their items are inserted at fixed indexes: code
 // finds them by index and item value, never by text.

@@ -12,22 +12,24 @@ constexpr int kParamTextSize = 280;
 // those the host uses without registration (the end-of-file flag, bypass, the block position,
 // the progress display and the metering ids).
 namespace ParamId {
-constexpr int32_t FileName      = 0;   // "FileName2Read"
-constexpr int32_t Loop          = 1;   // "Loop"
-constexpr int32_t EndOfFile     = 2;   // read only
-constexpr int32_t Bypass        = 3;   // write only
-constexpr int32_t BlockPosition = 4;   // blocks (raw) or seconds (WAV)
-constexpr int32_t PinType       = 5;   // "Pin Type"
-constexpr int32_t Type          = 6;   // "Type"
-constexpr int32_t NumChannel    = 7;   // "NumChannel"
-constexpr int32_t WorkingDir    = 8;   // "Working Dir"
-constexpr int32_t Position      = 9;   // "Position"
-constexpr int32_t Status        = 10;  // "Status"
-constexpr int32_t Adjust        = 64;  // "Adjust"
-constexpr int32_t Progress      = 512; // the position bar follows playing
-constexpr int32_t Meter         = -1;  // metering on or off
-constexpr int32_t Gain          = -2;  // the output gain
-constexpr int32_t FirstLevel    = -3;  // the level of channel 0; -4 channel 1, and so on down
+enum : int32_t {
+    FileName      = 0,   // "FileName2Read"
+    Loop          = 1,   // "Loop"
+    EndOfFile     = 2,   // read only
+    Bypass        = 3,   // write only
+    BlockPosition = 4,   // blocks (raw) or seconds (WAV)
+    PinType       = 5,   // "Pin Type"
+    Type          = 6,   // "Type"
+    NumChannel    = 7,   // "NumChannel"
+    WorkingDir    = 8,   // "Working Dir"
+    Position      = 9,   // "Position"
+    Status        = 10,  // "Status"
+    Adjust        = 64,  // "Adjust"
+    Progress      = 512, // the position bar follows playing
+    Meter         = -1,  // metering on or off
+    Gain          = -2,  // the output gain
+    FirstLevel    = -3,  // the level of channel 0; -4 channel 1, and so on down
+};
 } // namespace ParamId
 
 // Value types.

@@ -72,30 +72,31 @@ void PlugIn::RegisterParameters()
     range.High = 100.0;
     range.Low = 0.0;
     range.RangeFlag = 1;
-    Describe(descriptor, "Position", 9, PARAM_INT32, 4, true, &range);
+    Describe(descriptor, "Position", ParamId::Position, PARAM_INT32, 4, true, &range);
     descriptor.AuxFlag = 1;
     send(kPlainIndex);
 
     ParamChoices choices;
     FillChoices(choices, "Enabled Loop", "Disabled Loop");
-    Describe(descriptor, "Loop", 1, PARAM_SWITCH, 1, true, &choices);
+    Describe(descriptor, "Loop", ParamId::Loop, PARAM_SWITCH, 1, true, &choices);
     send(kPlainIndex);
 
     // The host learns the state the rule gives now; the mirror starts from the same state.
     const bool adjustAvailable = AdjustAvailable(SelType, CallHost(HOST_GET_SAMPLE_FORMAT, 1));
     Dialog.AdjustEnabled = adjustAvailable ? 1 : 0;
     FillChoices(choices, "Enabled Adjust", "Disabled Adjust");
-    Describe(descriptor, "Adjust", 64, PARAM_SWITCH, 1, adjustAvailable, &choices);
+    Describe(descriptor, "Adjust", ParamId::Adjust, PARAM_SWITCH, 1, adjustAvailable, &choices);
     send(kPlainIndex);
 
     // The value of "NumChannel" is the channel count less one: the label "8" leads to 7.
-    static constexpr const char* kChannelLabels[8] = {"8", "7", "6", "5", "4", "3", "2", "1"};
-    int32_t* const channelCells[8] = {&ChannelValues[7], &ChannelValues[6], &ChannelValues[5], &ChannelValues[4],
-                                      &ChannelValues[3], &ChannelValues[2], &ChannelValues[1], &ChannelValues[0]};
-    ParamListEntry channelEntries[8];
+    static constexpr const char* kChannelLabels[kMaxChannels] = {"8", "7", "6", "5", "4", "3", "2", "1"};
+    int32_t* channelCells[kMaxChannels];
+    for (int32_t i = 0; i < kMaxChannels; ++i)
+        channelCells[i] = &ChannelValues[kMaxChannels - 1 - i];
+    ParamListEntry channelEntries[kMaxChannels];
     ParamList list;
     FillList(list, channelEntries, kChannelLabels, channelCells);
-    Describe(descriptor, "NumChannel", 7, PARAM_INT32, 4, false, &list);
+    Describe(descriptor, "NumChannel", ParamId::NumChannel, PARAM_INT32, 4, false, &list);
     send(kListIndex);
 
     // The value of "Type" is the file-type code: the labels run from Float64 down, as TypeValues
@@ -108,15 +109,15 @@ void PlugIn::RegisterParameters()
     }
     ParamListEntry typeEntries[kFileTypeCount];
     FillList(list, typeEntries, typeLabels, typeCells);
-    Describe(descriptor, "Type", 6, PARAM_INT32, 4, true, &list);
+    Describe(descriptor, "Type", ParamId::Type, PARAM_INT32, 4, true, &list);
     send(kListIndex);
 
-    Describe(descriptor, "FileName2Read", 0, PARAM_TEXT, 1024, true);
+    Describe(descriptor, "FileName2Read", ParamId::FileName, PARAM_TEXT, 1024, true);
     send(kPlainIndex);
-    Describe(descriptor, "Working Dir", 8, PARAM_TEXT, 1024, true);
+    Describe(descriptor, "Working Dir", ParamId::WorkingDir, PARAM_TEXT, 1024, true);
     send(kPlainIndex);
-    Describe(descriptor, "Pin Type", 5, PARAM_PIN_FORMAT, 60, true);
+    Describe(descriptor, "Pin Type", ParamId::PinType, PARAM_PIN_FORMAT, 60, true);
     send(kPlainIndex);
-    Describe(descriptor, "Status", 10, PARAM_TEXT, 1024, false);
+    Describe(descriptor, "Status", ParamId::Status, PARAM_TEXT, 1024, false);
     send(kPlainIndex);
 }
