@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Routing.h"
+#include "platform/TestHooks.h"
 
 namespace platform {
 
@@ -77,7 +78,7 @@ bool Dialog::CreateModelessFromDescription(const DialogTemplate& tpl, WindowHand
 
 bool Dialog::Create(const DialogTemplate& tpl, WindowHandle parent, bool fromDescription)
 {
-    if (Window)
+    if (Window || testhooks::TakeDialogCreationFailure())
         return false;
     ReleaseGate(); // of a window destroyed earlier
     Gate = routing::NewGate();
