@@ -166,9 +166,18 @@ void Detach(DialogGate& gate)
     for (Wnd* wnd : gate.Objects)
         WndAccess::Forget(*wnd);
     gate.Objects.clear();
-    // Posting runs no procedure, so it may happen under the gate's lock.
-    if (gate.Dialog && !PostMessage(gate.Dialog, kDestroyRequest))
-        gate.DestroyOnNextMessage = true;
+    // Posting runs no procedure, so it may happen under the gate's lock. A window leaves the
+    // system only after its last message, whose handling waits for this lock and forgets it
+    // here; so a dialog that is known here but no window went without that message, with its
+    // thread, and its windows' references went with them.
+    if (gate.Dialog && !PostMessage(gate.Dialog, kDestroyRequest)) {
+        if (IsWindow(gate.Dialog)) {
+            gate.DestroyOnNextMessage = true;
+        } else {
+            gate.Dialog = nullptr;
+            gate.References = 1; // the caller's, released next
+        }
+    }
 }
 
 } // namespace routing

@@ -52,8 +52,9 @@ bool Subclass(Wnd& wnd, DialogGate* gate);
 // after us) and lets go of the object.
 void Unsubclass(Wnd& wnd);
 
-// Any thread but the owner's. Detaches the gate: waits for the procedures of ours in progress to
-// return, lets go of the objects, and posts the destroy request to the dialog's window.
+// Any thread but the owner's, by the dialog object, which still holds its reference. Detaches
+// the gate: waits for the procedures of ours in progress to return, lets go of the objects, and
+// posts the destroy request to the dialog's window.
 void Detach(DialogGate& gate);
 
 } // namespace routing

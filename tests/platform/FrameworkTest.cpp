@@ -435,6 +435,22 @@ TEST_F(DestroyFromAnyThread, OnTheOwnThreadTheWindowsGoAtOnce)
     EXPECT_EQ(Edit->Seen.back(), msg::NcDestroy) << "our procedures saw the last messages";
 }
 
+// The system takes a thread's windows when the thread ends; the dialog object that outlives its
+// thread lets go of what is left (under LeakSanitizer a leftover shows).
+TEST(DestroyFromAnyThreadAfterItsThread, ADialogWhoseThreadEndedLeavesNothing)
+{
+    auto dialog = std::make_unique<TracingDialog>();
+    WindowHandle window = nullptr;
+    std::thread([&] {
+        ASSERT_TRUE(dialog->CreateModelessFromDescription(TestDialogTemplate(), nullptr));
+        window = dialog->Handle();
+    }).join();
+    EXPECT_FALSE(IsWindow(window));
+    dialog->DestroyFromAnyThread();
+    EXPECT_EQ(dialog->Handle(), nullptr);
+    dialog.reset();
+}
+
 // ---- Application object and module state ----
 
 class TestApp : public App {
