@@ -478,6 +478,18 @@ void* GetWindowData(Handle handle)
     return window ? window->Data : nullptr;
 }
 
+namespace {
+
+// Under the table's lock: the window's property of that name, or the end of its properties.
+using Property = std::vector<std::pair<std::string, void*>>::iterator;
+Property FindProperty(Window& window, const char* name)
+{
+    return std::find_if(window.Properties.begin(), window.Properties.end(),
+                        [name](const auto& property) { return property.first == name; });
+}
+
+} // namespace
+
 bool SetWindowProperty(Handle handle, const char* name, void* value)
 {
     WindowTable& table = Table();
@@ -485,15 +497,15 @@ bool SetWindowProperty(Handle handle, const char* name, void* value)
     Window* window = table.Find(handle);
     if (!window || !name)
         return false;
-    for (auto& property : window->Properties)
-        if (property.first == name) {
-            property.second = value;
-            return true;
-        }
-    window->Properties.emplace_back(name, value);
+    const Property found = FindProperty(*window, name);
+    if (found != window->Properties.end())
+        found->second = value;
+    else
+        window->Properties.emplace_back(name, value);
     return true;
 }
 
+// Get answers the value; Remove also takes it away.
 void* GetWindowProperty(Handle handle, const char* name)
 {
     WindowTable& table = Table();
@@ -501,10 +513,8 @@ void* GetWindowProperty(Handle handle, const char* name)
     Window* window = table.Find(handle);
     if (!window || !name)
         return nullptr;
-    for (auto& property : window->Properties)
-        if (property.first == name)
-            return property.second;
-    return nullptr;
+    const Property found = FindProperty(*window, name);
+    return found == window->Properties.end() ? nullptr : found->second;
 }
 
 void* RemoveWindowProperty(Handle handle, const char* name)
@@ -514,14 +524,12 @@ void* RemoveWindowProperty(Handle handle, const char* name)
     Window* window = table.Find(handle);
     if (!window || !name)
         return nullptr;
-    auto& properties = window->Properties;
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        if (it->first == name) {
-            void* value = it->second;
-            properties.erase(it);
-            return value;
-        }
-    return nullptr;
+    const Property found = FindProperty(*window, name);
+    if (found == window->Properties.end())
+        return nullptr;
+    void* value = found->second;
+    window->Properties.erase(found);
+    return value;
 }
 
 std::thread::id GetWindowThread(Handle handle)
