@@ -183,7 +183,8 @@ void Detach(DialogGate& gate)
 } // namespace routing
 
 // The gate is entered under its lock, so a detach on another thread either sees this call
-// counted and waits for it, or comes first, and then this call does not reach the object.
+// counted and waits for it, or comes first, and then this call does not reach the object. The
+// call holds a reference of its own, as a handler may destroy the dialog and its object's.
 LResult RouteMessage(WindowHandle window, uint32_t message, WParam w, LParam l)
 {
     DialogGate* gate = routing::GateOf(window);
@@ -195,6 +196,7 @@ LResult RouteMessage(WindowHandle window, uint32_t message, WParam w, LParam l)
             return RouteDetached(window, gate, previous, message, w, l);
         }
         ++gate->Calls;
+        ++gate->References;
     }
 
     Wnd* wnd = static_cast<Wnd*>(backend::GetProperty(window, kObjectProperty));
@@ -216,6 +218,7 @@ LResult RouteMessage(WindowHandle window, uint32_t message, WParam w, LParam l)
     }
 
     if (gate) {
+        bool free;
         {
             std::lock_guard<std::mutex> hold(gate->Lock);
             if (last) {
@@ -226,9 +229,11 @@ LResult RouteMessage(WindowHandle window, uint32_t message, WParam w, LParam l)
             }
             if (--gate->Calls == 0)
                 gate->Idle.notify_all();
+            gate->References -= last ? 2 : 1; // the call's, and at the last message the window's
+            free = gate->References == 0;
         }
-        if (last)
-            routing::Release(gate);
+        if (free)
+            delete gate;
     }
     return result;
 }

@@ -30,7 +30,7 @@ struct DialogGate {
     bool DestroyOnNextMessage = false; // the destroy request could not be posted
     WindowHandle Dialog = nullptr;     // the dialog's window until its last message
     std::vector<Wnd*> Objects;   // the dialog and the controls subclassed through it, while attached
-    int  References = 1;         // the dialog object's, and one per window keeping the gate
+    int  References = 1;         // the dialog object's, one per window keeping the gate, one per call in progress
 };
 
 namespace routing {

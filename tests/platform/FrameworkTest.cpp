@@ -306,6 +306,15 @@ TEST_F(FrameworkTest, WrappersSendTheControlsMessages)
     EXPECT_EQ(box.GetCheck(), 0);
 }
 
+TEST_F(FrameworkTest, AHandlerMayDestroyItsOwnDialog)
+{
+    WindowHandle dialog = Window.Handle();
+    Window.DuringProbe = [this] { EXPECT_TRUE(Window.Destroy()); };
+    EXPECT_EQ(SendMessage(dialog, msg::App + 1, 1, 0), 5);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(Window.Handle(), nullptr);
+}
+
 TEST_F(FrameworkTest, DestroyingFromAnotherThreadIsRefusedAndChangesNothing)
 {
     bool destroyed = true;
