@@ -88,15 +88,17 @@ bool Dialog::Create(const DialogTemplate& tpl, WindowHandle parent, bool fromDes
     return false;
 }
 
+// The window's last message lets go of us; Detach covers a window that went without it.
 bool Dialog::Destroy()
 {
     WindowHandle window = Window;
-    if (window) {
-        if (!DestroyWindow(window))
+    if (window && !DestroyWindow(window)) {
+        if (IsWindow(window))
             return false; // another thread's window: nothing changes
-        // The window's last message let go of us already; this covers a window destroyed elsewhere.
-        Detach();
+        if (Gate)
+            routing::Detach(*Gate); // gone with its thread: what its windows held is ours to free
     }
+    Detach();
     ReleaseGate();
     return true;
 }

@@ -448,16 +448,21 @@ TEST_F(DestroyFromAnyThread, OnTheOwnThreadTheWindowsGoAtOnce)
 // thread lets go of what is left (under LeakSanitizer a leftover shows).
 TEST(DestroyFromAnyThreadAfterItsThread, ADialogWhoseThreadEndedLeavesNothing)
 {
-    auto dialog = std::make_unique<TracingDialog>();
-    WindowHandle window = nullptr;
-    std::thread([&] {
-        ASSERT_TRUE(dialog->CreateModelessFromDescription(TestDialogTemplate(), nullptr));
-        window = dialog->Handle();
-    }).join();
-    EXPECT_FALSE(IsWindow(window));
-    dialog->DestroyFromAnyThread();
-    EXPECT_EQ(dialog->Handle(), nullptr);
-    dialog.reset();
+    for (bool anyThread : {true, false}) {
+        auto dialog = std::make_unique<TracingDialog>();
+        WindowHandle window = nullptr;
+        std::thread([&] {
+            ASSERT_TRUE(dialog->CreateModelessFromDescription(TestDialogTemplate(), nullptr));
+            window = dialog->Handle();
+        }).join();
+        EXPECT_FALSE(IsWindow(window));
+        if (anyThread)
+            dialog->DestroyFromAnyThread();
+        else
+            EXPECT_TRUE(dialog->Destroy()) << "nothing left to refuse";
+        EXPECT_EQ(dialog->Handle(), nullptr);
+        dialog.reset();
+    }
 }
 
 // ---- Application object and module state ----
