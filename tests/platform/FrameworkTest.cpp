@@ -433,6 +433,21 @@ TEST_F(DestroyFromAnyThread, AnotherThreadWaitsForTheHandlerInProgress)
     EXPECT_FALSE(IsWindow(Control));
 }
 
+#if !defined(_WIN32)
+// The headless queues have a fixed room (the system's a larger one): a destroy request that
+// finds the queue full is replaced by the first message the dialog handles on its thread.
+TEST_F(DestroyFromAnyThread, ARequestThatFindsTheQueueFullIsTakenOverByTheNextMessage)
+{
+    while (PostMessage(Window, msg::App + 1, 0, 0)) {
+    }
+    std::thread([this] { DestroyAndFree(); }).join();
+    EXPECT_TRUE(IsWindow(Window));
+    PumpAll();
+    EXPECT_FALSE(IsWindow(Window));
+    EXPECT_FALSE(IsWindow(Control));
+}
+#endif
+
 TEST_F(DestroyFromAnyThread, OnTheOwnThreadTheWindowsGoAtOnce)
 {
     Dialog->DestroyFromAnyThread();
