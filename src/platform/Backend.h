@@ -28,20 +28,32 @@ struct WndAccess {
         dialog.DoDataExchange();
         return dialog.OnInitDialog();
     }
+    static DialogGate* Gate(Dialog& dialog) { return dialog.Gate; }
 };
 
 namespace backend {
 
 // Creates `dialog`'s window: from the module's resource of tpl.Id, or from the description when
-// `fromDescription` is set. Attaches and subclasses the dialog before DoDataExchange and
-// OnInitDialog run (WndAccess::InitDialog). Owner thread.
+// `fromDescription` is set. The dialog procedure hands WM_INITDIALOG to BeginDialog (Routing.h).
+// Owner thread.
 bool CreateDialog(Dialog& dialog, const DialogTemplate& tpl, WindowHandle parent, bool fromDescription);
 
-// Routes the messages of the window `wnd` wraps through wnd.WindowProc; remembers the previous
-// procedure for Default. Undone by Unsubclass, or by the window's destruction.
-bool Subclass(Wnd& wnd);
-void Unsubclass(Wnd& wnd);
-LResult CallPrevious(Wnd& wnd, uint32_t message, WParam w, LParam l);
+// Pointers kept with a window by name (the system's window properties).
+bool  SetProperty(WindowHandle window, const char* name, void* value);
+void* GetProperty(WindowHandle window, const char* name);
+void* RemoveProperty(WindowHandle window, const char* name); // answers the value it took away
+
+// Window procedures, as opaque pointers. The routing procedure hands every message to
+// RouteMessage (Routing.h).
+void*   RoutingProcedure();
+void*   GetProcedure(WindowHandle window);
+void*   SetProcedure(WindowHandle window, void* proc); // answers the previous one, null on failure
+LResult CallProcedure(void* proc, WindowHandle window, uint32_t message, WParam w, LParam l);
+// The system's default handling, for a window whose previous procedure is unknown.
+LResult DefaultProcedure(WindowHandle window, uint32_t message, WParam w, LParam l);
+
+// Whether the calling thread owns the window (false when there is no window).
+bool IsWindowOfCallingThread(WindowHandle window);
 
 // The system's millisecond tick.
 uint32_t SystemTickMs();

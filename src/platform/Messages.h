@@ -21,6 +21,7 @@ constexpr uint32_t GetText       = 0x000D;
 constexpr uint32_t GetTextLength = 0x000E;
 constexpr uint32_t Enable        = 0x000A;
 constexpr uint32_t Close         = 0x0010;
+constexpr uint32_t ShowWindow    = 0x0018;
 constexpr uint32_t NcDestroy     = 0x0082;
 constexpr uint32_t KeyDown       = 0x0100;
 constexpr uint32_t Char          = 0x0102;

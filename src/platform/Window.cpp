@@ -1,9 +1,11 @@
-// The backend-independent part of the window framework: wrapping, subclassing and the dialog's
-// default dispatch of commands.
+// The backend-independent part of the window framework: wrapping, subclassing, the dialog's
+// creation and destruction, and its default dispatch of commands.
 
 #include "platform/Window.h"
 
 #include "platform/Backend.h"
+#include "platform/Routing.h"
+#include "platform/TestHooks.h"
 
 namespace platform {
 
@@ -28,7 +30,7 @@ bool Wnd::SubclassDlgItem(int id, Wnd& parent)
     if (!control)
         return false;
     Window = control;
-    if (!backend::Subclass(*this)) {
+    if (!routing::Subclass(*this, routing::GateOf(parent.Window))) {
         Window = nullptr;
         return false;
     }
@@ -38,7 +40,7 @@ bool Wnd::SubclassDlgItem(int id, Wnd& parent)
 void Wnd::Detach()
 {
     if (Subclassed)
-        backend::Unsubclass(*this);
+        routing::Unsubclass(*this);
     WndAccess::Forget(*this);
 }
 
@@ -51,7 +53,7 @@ LResult Wnd::WindowProc(uint32_t message, WParam w, LParam l)
 LResult Wnd::Default(uint32_t message, WParam w, LParam l)
 {
     if (Subclassed)
-        return backend::CallPrevious(*this, message, w, l);
+        return PreviousProc ? backend::CallProcedure(PreviousProc, Window, message, w, l) : 0;
     return Window ? SendMessage(Window, message, w, l) : 0;
 }
 
@@ -61,31 +63,69 @@ LResult Wnd::Default(uint32_t message, WParam w, LParam l)
 // window's last messages; the owner destroys the window earlier when it wants its own to run.
 Dialog::~Dialog()
 {
-    Destroy();
+    DestroyFromAnyThread();
 }
 
 bool Dialog::CreateModeless(const DialogTemplate& tpl, WindowHandle parent)
 {
-    if (Window)
-        return false;
-    return backend::CreateDialog(*this, tpl, parent, false);
+    return Create(tpl, parent, false);
 }
 
 bool Dialog::CreateModelessFromDescription(const DialogTemplate& tpl, WindowHandle parent)
 {
-    if (Window)
-        return false;
-    return backend::CreateDialog(*this, tpl, parent, true);
+    return Create(tpl, parent, true);
 }
 
-void Dialog::Destroy()
+bool Dialog::Create(const DialogTemplate& tpl, WindowHandle parent, bool fromDescription)
+{
+    if (Window || testhooks::TakeDialogCreationFailure())
+        return false;
+    ReleaseGate(); // of a window destroyed earlier
+    Gate = routing::NewGate();
+    if (backend::CreateDialog(*this, tpl, parent, fromDescription))
+        return true;
+    ReleaseGate();
+    return false;
+}
+
+// The window's last message lets go of us; Detach covers a window that went without it.
+bool Dialog::Destroy()
 {
     WindowHandle window = Window;
-    if (!window)
-        return;
-    DestroyWindow(window);
-    // The window's last message let go of us already; this covers a window destroyed elsewhere.
+    if (window && !DestroyWindow(window)) {
+        if (IsWindow(window))
+            return false; // another thread's window: nothing changes
+        if (Gate)
+            routing::Detach(*Gate); // gone with its thread: what its windows held is ours to free
+    }
     Detach();
+    ReleaseGate();
+    return true;
+}
+
+// The window is read from the gate, under its lock: the owner thread may be destroying it this
+// moment, and writes this object only inside the calls the gate counts.
+void Dialog::DestroyFromAnyThread()
+{
+    WindowHandle window = Window;
+    if (Gate) {
+        std::lock_guard<std::mutex> hold(Gate->Lock);
+        window = Gate->Dialog;
+    }
+    if (!window || backend::IsWindowOfCallingThread(window)) {
+        Destroy();
+        return;
+    }
+    if (Gate)
+        routing::Detach(*Gate); // forgets this object and the controls subclassed through it
+    WndAccess::Forget(*this);
+    ReleaseGate();
+}
+
+void Dialog::ReleaseGate()
+{
+    routing::Release(Gate);
+    Gate = nullptr;
 }
 
 void Dialog::EndDialog(int /*result*/)

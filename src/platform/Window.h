@@ -15,8 +15,12 @@ using WindowHandle = void*; // an HWND, or a headless window
 
 struct Rect { int Left = 0, Top = 0, Right = 0, Bottom = 0; };
 
-// Primitive window operations of the backend. Any thread unless a function says otherwise;
-// SendMessage runs the window's procedure synchronously, PostMessage queues for the owner thread.
+// Primitive window operations of the backend. Any thread unless a function says otherwise.
+// A window belongs to the thread that created it and its procedure runs only there: SendMessage
+// from another thread waits until the owner handles the message (when it pumps, or while it
+// waits in a send of its own; never while it is blocked elsewhere), and so does everything that
+// sends: window texts, EnableWindow (WM_ENABLE), ShowWindow, focus messages. PostMessage queues
+// for the owner thread and returns at once.
 // As the system's: IsWindowVisible asks whether the window and every parent holding it are
 // shown (a control of a hidden dialog is not visible); disabling or hiding the window with the
 // calling thread's focus, or one holding it, takes the focus away (WM_KILLFOCUS).
@@ -33,7 +37,8 @@ WindowHandle GetDlgItem(WindowHandle dialog, int id);
 WindowHandle GetParent(WindowHandle window);
 int     GetDlgCtrlID(WindowHandle window);
 Rect    GetClientRect(WindowHandle window);
-void    DestroyWindow(WindowHandle window);
+// Owner thread only: from another thread it fails (false) and the window stays as it was.
+bool    DestroyWindow(WindowHandle window);
 
 // The keyboard focus of the calling thread. Moving it sends WM_KILLFOCUS to the window that had
 // it (through its procedure, subclass included), then WM_SETFOCUS to the new one. A disabled
@@ -42,9 +47,12 @@ void    DestroyWindow(WindowHandle window);
 WindowHandle SetFocus(WindowHandle window);
 WindowHandle GetFocus();
 
-// Runs the posted messages queued for the calling thread's windows; returns how many ran.
-// Called by the thread that owns the windows (the host's user-interface thread).
+// Handles the messages other threads sent to the calling thread's windows, then runs the posted
+// messages queued for them; returns how many posted ones ran. Called by the thread that owns the
+// windows (the host's user-interface thread).
 int PumpMessages();
+
+struct DialogGate; // shared by a dialog's windows and objects (Routing.h)
 
 // A window of ours: wraps a handle and can take over a window's procedure (subclassing), so
 // that WindowProc sees its messages first and Default passes them on. A subclassed window lets
@@ -83,7 +91,7 @@ public:
     WindowHandle DlgItem(int id) const { return GetDlgItem(Window, id); }
 
 protected:
-    friend struct WndAccess; // backends install and remove the procedure hook
+    friend struct WndAccess; // the routing of messages installs and removes the procedure hook
     WindowHandle Window = nullptr;
     void*        PreviousProc = nullptr; // backend data for Default
     bool         Subclassed = false;
@@ -95,6 +103,10 @@ protected:
 // everything else gets the system's default for dialogs.
 class Dialog : public Wnd {
 public:
+    Dialog() = default;
+    // Lets go of the window as DestroyFromAnyThread does. By then a derived dialog and its
+    // members are taken apart already, so an owner that may free it on another thread calls
+    // DestroyFromAnyThread itself first.
     ~Dialog() override;
 
     // Creates the window; DoDataExchange and OnInitDialog run during creation.
@@ -103,8 +115,25 @@ public:
     // The same, built from the description alone rather than from the module's resource of the
     // template's id (Windows builds an in-memory template; the headless system always does this).
     bool CreateModelessFromDescription(const DialogTemplate& tpl, WindowHandle parent);
-    // Destroys the window and its controls (owner thread); their handles are no windows after.
-    void Destroy();
+    // Destroys the window and its controls; their handles are no windows after. Owner thread
+    // only: on another thread it fails (false) and changes nothing. True also when there was
+    // no window.
+    bool Destroy();
+    // Destroys the dialog from any thread, for an owner about to free it.
+    // - On the window's own thread: as Destroy, at once.
+    // - On another thread: never waits for that thread to pump. It lets go of this object and
+    //   of every control object subclassed through it (SubclassDlgItem with this dialog as
+    //   parent): once it returns, no procedure of ours runs for these windows and neither the
+    //   window system nor the framework reads or writes these objects, so the caller may free
+    //   them. Their windows take their own default procedures meanwhile, and the dialog
+    //   destroys itself, with its controls, when its thread next handles its messages (a posted
+    //   request); nothing is left over once it is gone. Handle() is null afterwards.
+    //   The one wait: while the owner thread is inside one of our procedures for these windows,
+    //   the call waits until that procedure has returned, since the caller is about to free what
+    //   the handler uses. So the caller must not hold anything that such a handler may wait for
+    //   (a lock the handler takes, a reply to a message the handler sends to the caller's
+    //   thread), or the two threads wait for each other.
+    void DestroyFromAnyThread();
 
     // Ends a modeless dialog: hides it.
     void EndDialog(int result);
@@ -122,6 +151,12 @@ protected:
     virtual void OnCommand(int id, int code);
 
     friend struct WndAccess;
+
+private:
+    bool Create(const DialogTemplate& tpl, WindowHandle parent, bool fromDescription);
+    void ReleaseGate();
+
+    DialogGate* Gate = nullptr; // from creation until the object lets go of its window
 };
 
 // Control wrappers: thin senders of the control's messages.

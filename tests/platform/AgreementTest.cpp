@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Desk.h"
 #include "TestTemplate.h"
+#include "Watchdog.h"
 
 namespace platformtest {
 namespace {
@@ -297,6 +302,160 @@ TEST(ControlAgreement, FrameworkOverTheTargetsWindowsAnswersTheSequence)
     auto desk = MakeFrameworkDesk();
     RunSequence(*desk, Sequence());
 }
+
+// ---- Threads ----
+// A window belongs to its creating thread: what another thread sends runs there, once that
+// thread handles its messages, while the sender waits.
+
+constexpr int kPatienceMs = 20000; // for a message that must come; a hang ends at the watchdog
+
+// A second thread. Its end is awaited while the desk's own thread pumps, so that neither a
+// failed step nor the end of the test leaves it waiting for an answer.
+class SecondThread {
+public:
+    SecondThread(Desk& home, std::function<void()> work)
+        : Home(home), Thread([this, work] {
+              work();
+              Done = true;
+          })
+    {
+    }
+    ~SecondThread() { FinishPumping(); }
+
+    bool Finished() const { return Done; }
+    void FinishPumping()
+    {
+        while (!Done) {
+            Home.Pump();
+            std::this_thread::yield();
+        }
+        if (Thread.joinable())
+            Thread.join();
+    }
+
+private:
+    Desk&             Home;
+    std::atomic<bool> Done{false};
+    std::thread       Thread; // last: it starts at once
+};
+
+using DeskMaker = std::unique_ptr<Desk> (*)();
+
+class ThreadAgreement : public ::testing::TestWithParam<DeskMaker> {
+protected:
+    void SetUp() override
+    {
+        Home = GetParam()();
+        ASSERT_TRUE(Home->Create(TestDialogTemplate()));
+        Home->Log.clear(); // the focus's notices of the creation
+    }
+    WindowHandle Item(int id) { return Home->Item(id); }
+
+    std::unique_ptr<Desk> Home;
+};
+
+// What another thread does to the dialog waits until the dialog's thread handles messages, and
+// then runs there; a message it sent goes before the messages posted earlier.
+TEST_P(ThreadAgreement, WhatAnotherThreadSendsWaitsForTheOwnersPumpAndRunsThere)
+{
+    Watchdog watchdog(std::string(Home->Name()) + ": a send from another thread");
+    Desk& desk = *Home;
+    LResult answer = 0;
+    struct Case {
+        const char* What;
+        std::function<void()> Before;        // the owner thread
+        std::function<void()> FromElsewhere; // the second thread
+        std::function<void()> After;         // the owner thread, with the second one done
+    };
+    const Case cases[] = {
+        {"a message", [] {},
+         [&] { answer = desk.Send(desk.Dialog(), msg::App + 3, 9, 0); },
+         [&] {
+             EXPECT_EQ(answer, 1);
+             EXPECT_EQ(desk.Log, (std::vector<std::string>{"app 3 9"}));
+         }},
+        {"before a posted one", [&] { EXPECT_TRUE(desk.Post(desk.Dialog(), msg::App + 1, 7, 0)); },
+         [&] { desk.Send(desk.Dialog(), msg::App + 2, 8, 0); },
+         [&] { EXPECT_EQ(desk.Log, (std::vector<std::string>{"app 2 8", "app 1 7"})); }},
+        {"enabling", [] {},
+         [&] { desk.Enable(Item(kButton), false); },
+         [&] { EXPECT_FALSE(desk.IsEnabled(Item(kButton))); }},
+        {"showing", [&] { desk.Show(desk.Dialog(), true); },
+         [&] { desk.Show(Item(kHiddenLabel), true); },
+         [&] { EXPECT_TRUE(desk.IsVisible(Item(kHiddenLabel))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(desk.Name()) + ": " + c.What);
+        c.Before();
+        desk.Log.clear();
+        SecondThread other(desk, c.FromElsewhere);
+        ASSERT_TRUE(desk.AwaitSentMessage(kPatienceMs));
+        EXPECT_FALSE(other.Finished()) << "the sender waits for the owner";
+        EXPECT_TRUE(desk.Log.empty()) << "nothing ran before the owner pumped";
+        other.FinishPumping();
+        c.After();
+    }
+}
+
+// A waiting sender handles what is sent to its own windows meanwhile: the owner of the other
+// window sending back does not deadlock.
+TEST_P(ThreadAgreement, AWaitingSenderHandlesASendBackToItsOwnWindow)
+{
+    Watchdog watchdog(std::string(Home->Name()) + ": a send back to a waiting sender");
+    Desk& desk = *Home;
+    std::promise<WindowHandle> created;
+    std::future<WindowHandle> far = created.get_future();
+    std::vector<std::string> farLog;
+    SecondThread other(desk, [&] {
+        std::unique_ptr<Desk> away = GetParam()();
+        away->AnswerApp = [&desk](int, WParam w) { return desk.Send(desk.Dialog(), msg::App + 6, w, 0) + 1; };
+        if (!away->Create(TestDialogTemplate())) {
+            created.set_value(nullptr);
+            return;
+        }
+        away->Log.clear();
+        created.set_value(away->Dialog());
+        if (away->AwaitSentMessage(kPatienceMs))
+            away->Pump();
+        farLog = away->Log;
+        away->Destroy();
+    });
+    WindowHandle farDialog = far.get();
+    ASSERT_NE(farDialog, nullptr);
+    EXPECT_EQ(desk.Send(farDialog, msg::App + 5, 4, 0), 2);
+    other.FinishPumping();
+    EXPECT_EQ(desk.Log, (std::vector<std::string>{"app 6 4"})) << "handled on its own thread, while it waited";
+    EXPECT_EQ(farLog, (std::vector<std::string>{"app 5 4"}));
+}
+
+// Only the owner destroys its windows: from another thread the system refuses and nothing changes.
+TEST_P(ThreadAgreement, DestroyingFromAnotherThreadFailsAndTheWindowsStay)
+{
+    Watchdog watchdog(std::string(Home->Name()) + ": a destruction from another thread");
+    Desk& desk = *Home;
+    WindowHandle dialog = desk.Dialog();
+    WindowHandle edit = Item(kEdit);
+    bool dialogDestroyed = true, editDestroyed = true;
+    SecondThread other(desk, [&] {
+        dialogDestroyed = desk.DestroyWindow(dialog);
+        editDestroyed = desk.DestroyWindow(edit);
+    });
+    other.FinishPumping();
+    EXPECT_FALSE(dialogDestroyed);
+    EXPECT_FALSE(editDestroyed);
+    EXPECT_TRUE(desk.Exists(dialog));
+    EXPECT_TRUE(desk.Exists(edit));
+    EXPECT_EQ(desk.Send(dialog, msg::App + 3, 1, 0), 1);
+    EXPECT_TRUE(desk.DestroyWindow(dialog)) << "its own thread may";
+    EXPECT_FALSE(desk.Exists(edit));
+}
+
+std::string DeskName(const ::testing::TestParamInfo<DeskMaker>& info)
+{
+    return info.param == &MakeHeadlessDesk ? "HeadlessModel" : "FrameworkOverTheTargetsWindows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, ThreadAgreement, ::testing::Values(&MakeHeadlessDesk, &MakeFrameworkDesk), DeskName);
 
 } // namespace
 } // namespace platformtest

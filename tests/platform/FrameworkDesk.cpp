@@ -1,6 +1,7 @@
 // The framework's classes over the target's backend: the headless system natively, the real
 // Win32 controls on Windows.
 
+#include <functional>
 #include <string>
 
 #include "Desk.h"
@@ -11,29 +12,18 @@ namespace {
 
 using namespace platform;
 
-void RecordMessage(std::vector<std::string>& log, uint32_t message, WParam w)
-{
-    if (message == msg::Command) {
-        const int id = int(int16_t(w & 0xFFFF));
-        const int code = int(w >> 16);
-        if (code != notify::EditUpdate)
-            log.push_back("command " + std::to_string(id) + " " + std::to_string(code));
-    } else if (message == msg::Close) {
-        log.push_back("close");
-    } else if (message >= msg::App && message < msg::App + 0x4000) {
-        log.push_back("app " + std::to_string(message - msg::App) + " " + std::to_string(w));
-    }
-}
-
+// Records and answers through its desk.
 class RecordingDialog : public platform::Dialog {
 public:
-    explicit RecordingDialog(std::vector<std::string>& log) : Log(log) {}
+    using Recorder = std::function<void(uint32_t, WParam)>;
+    using Answerer = std::function<LResult(uint32_t, WParam)>;
+    RecordingDialog(Recorder record, Answerer answer) : Record(std::move(record)), Answer(std::move(answer)) {}
 
     LResult WindowProc(uint32_t message, WParam w, LParam l) override
     {
-        RecordMessage(Log, message, w);
+        Record(message, w);
         if (message >= msg::App)
-            return 1;
+            return Answer(message, w);
         return platform::Dialog::WindowProc(message, w, l);
     }
 
@@ -43,7 +33,8 @@ protected:
     void OnCancel() override {}
 
 private:
-    std::vector<std::string>& Log;
+    Recorder Record;
+    Answerer Answer;
 };
 
 class RecordingControl : public platform::Wnd {
@@ -70,7 +61,11 @@ private:
 
 class FrameworkDesk : public Desk {
 public:
-    FrameworkDesk() : Window(Log) {}
+    FrameworkDesk()
+        : Window([this](uint32_t message, WParam w) { Record(message, w); },
+                 [this](uint32_t message, WParam w) { return Answer(message, w); })
+    {
+    }
     ~FrameworkDesk() override { Destroy(); }
 
     const char* Name() const override
@@ -86,13 +81,19 @@ public:
     bool UnderWine() const override { return RunningUnderWine(); }
 #endif
 
-    bool Create(const DialogTemplate& tpl) override { return Window.CreateModelessFromDescription(tpl, nullptr); }
+    bool Create(const DialogTemplate& tpl) override
+    {
+        Home = std::this_thread::get_id();
+        return Window.CreateModelessFromDescription(tpl, nullptr);
+    }
     void Destroy() override
     {
         Controls.clear();
         Window.Destroy();
     }
     WindowHandle Dialog() const override { return Window.Handle(); }
+    bool DestroyWindow(WindowHandle window) override { return platform::DestroyWindow(window); }
+    bool AwaitSentMessage(int timeoutMs) override { return SystemAwaitsSentMessage(timeoutMs); }
 
     LResult Send(WindowHandle window, uint32_t message, WParam w, LParam l) override { return platform::SendMessage(window, message, w, l); }
     bool Post(WindowHandle window, uint32_t message, WParam w, LParam l) override { return platform::PostMessage(window, message, w, l); }

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TestTemplate.h"
+#include "Watchdog.h"
 #include "platform/App.h"
+#include "platform/TestHooks.h"
 #include "platform/Window.h"
 
 namespace platformtest {
@@ -25,6 +32,7 @@ public:
     bool ControlsFoundAtExchange = false;
     bool ThrowOnProbe = false;
     bool KeepOpen = false; // OK and cancel only recorded, not the framework's default
+    std::function<void()> DuringProbe; // run inside the handler of WM_APP + 1
 
     LResult WindowProc(uint32_t message, WParam w, LParam l) override
     {
@@ -32,6 +40,8 @@ public:
             Calls.push_back("app " + std::to_string(w));
             if (ThrowOnProbe)
                 throw std::runtime_error("a handler's fault");
+            if (DuringProbe)
+                DuringProbe();
             return 5;
         }
         return Dialog::WindowProc(message, w, l);
@@ -294,6 +304,180 @@ TEST_F(FrameworkTest, WrappersSendTheControlsMessages)
     EXPECT_EQ(box.GetCheck(), 1);
     box.SetCheck(0);
     EXPECT_EQ(box.GetCheck(), 0);
+}
+
+TEST_F(FrameworkTest, AHandlerMayDestroyItsOwnDialog)
+{
+    WindowHandle dialog = Window.Handle();
+    Window.DuringProbe = [this] { EXPECT_TRUE(Window.Destroy()); };
+    EXPECT_EQ(SendMessage(dialog, msg::App + 1, 1, 0), 5);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(Window.Handle(), nullptr);
+}
+
+TEST_F(FrameworkTest, DestroyingFromAnotherThreadIsRefusedAndChangesNothing)
+{
+    bool destroyed = true;
+    std::thread([&] { destroyed = Window.Destroy(); }).join();
+    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(IsWindow(Window.Handle()));
+    EXPECT_EQ(SendMessage(Window.Handle(), msg::App + 1, 1, 0), 5) << "still ours";
+    EXPECT_TRUE(Window.Destroy());
+    EXPECT_FALSE(IsWindow(Window.Handle()));
+}
+
+TEST_F(FrameworkTest, TheTestHookFailsTheNextCreationsOfEitherKind)
+{
+    TracingDialog other;
+    testhooks::FailDialogCreations(2);
+    EXPECT_FALSE(other.CreateModeless(TestDialogTemplate(), nullptr));
+    EXPECT_FALSE(other.CreateModelessFromDescription(TestDialogTemplate(), nullptr));
+    EXPECT_EQ(other.Handle(), nullptr);
+    EXPECT_TRUE(other.Calls.empty()) << "no window, so no initialisation";
+    EXPECT_TRUE(other.CreateModelessFromDescription(TestDialogTemplate(), nullptr)) << "the failures are used up";
+}
+
+// ---- Destruction from any thread ----
+
+// A dialog and an edit subclassed through it, on the heap, so that another thread can free them
+// (under AddressSanitizer any later use of them shows).
+class DestroyFromAnyThread : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dialog = std::make_unique<TracingDialog>();
+        Edit = std::make_unique<InterceptingEdit>();
+        ASSERT_TRUE(Dialog->CreateModelessFromDescription(TestDialogTemplate(), nullptr));
+        ASSERT_TRUE(Edit->SubclassDlgItem(kEdit, *Dialog));
+        Window = Dialog->Handle();
+        Control = Edit->Handle();
+    }
+    // The caller's side: destroy, then free what it owns.
+    void DestroyAndFree()
+    {
+        Dialog->DestroyFromAnyThread();
+        Dialog.reset();
+        Edit.reset();
+    }
+    static void PumpAll()
+    {
+        while (PumpMessages() > 0) {
+        }
+    }
+
+    std::unique_ptr<TracingDialog> Dialog;
+    std::unique_ptr<InterceptingEdit> Edit;
+    WindowHandle Window = nullptr;
+    WindowHandle Control = nullptr;
+};
+
+// The owner thread does not pump while the other thread destroys (it joins that thread): the
+// call returns at once, and the windows answer by their own procedures until their thread
+// handles the posted request.
+TEST_F(DestroyFromAnyThread, AnotherThreadLetsGoAtOnceAndTheWindowGoesWhenItsThreadPumps)
+{
+    Watchdog watchdog("DestroyFromAnyThread from another thread while the owner does not pump");
+    std::thread([this] { DestroyAndFree(); }).join();
+
+    EXPECT_TRUE(IsWindow(Window));
+    EXPECT_TRUE(IsWindow(Control));
+    EXPECT_EQ(SendMessage(Window, msg::App + 1, 1, 0), 0) << "the dialog's own procedure, not ours";
+    EXPECT_EQ(SendMessage(Control, msg::App + 2), 0) << "the edit's own procedure, not ours";
+    SetWindowText(Control, "its own");
+    char text[16] = {};
+    EXPECT_EQ(GetWindowText(Control, text, sizeof text), 7);
+
+    PumpAll();
+    EXPECT_FALSE(IsWindow(Window));
+    EXPECT_FALSE(IsWindow(Control));
+}
+
+// While the owner thread runs one of our handlers, the call waits until the handler has
+// returned. The handler gives a faulty early return time to show.
+TEST_F(DestroyFromAnyThread, AnotherThreadWaitsForTheHandlerInProgress)
+{
+    Watchdog watchdog("DestroyFromAnyThread while the owner runs a handler");
+    std::mutex lock;
+    std::condition_variable changed;
+    bool calling = false, returned = false, returnedDuringHandler = false;
+    std::thread destroyer;
+    Dialog->DuringProbe = [&] {
+        destroyer = std::thread([&] {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                calling = true;
+            }
+            changed.notify_all();
+            Dialog->DestroyFromAnyThread();
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                returned = true;
+            }
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return calling; });
+        returnedDuringHandler = changed.wait_for(hold, std::chrono::milliseconds(200), [&] { return returned; });
+    };
+    EXPECT_EQ(SendMessage(Window, msg::App + 1, 1, 0), 5);
+    destroyer.join();
+    EXPECT_FALSE(returnedDuringHandler);
+    EXPECT_TRUE(returned);
+    Dialog.reset();
+    Edit.reset();
+
+    EXPECT_TRUE(IsWindow(Window)) << "left for its own thread";
+    EXPECT_EQ(SendMessage(Window, msg::App + 1, 2, 0), 0);
+    PumpAll();
+    EXPECT_FALSE(IsWindow(Window));
+    EXPECT_FALSE(IsWindow(Control));
+}
+
+#if !defined(_WIN32)
+// The headless queues have a fixed room (the system's a larger one): a destroy request that
+// finds the queue full is replaced by the first message the dialog handles on its thread.
+TEST_F(DestroyFromAnyThread, ARequestThatFindsTheQueueFullIsTakenOverByTheNextMessage)
+{
+    while (PostMessage(Window, msg::App + 1, 0, 0)) {
+    }
+    std::thread([this] { DestroyAndFree(); }).join();
+    EXPECT_TRUE(IsWindow(Window));
+    PumpAll();
+    EXPECT_FALSE(IsWindow(Window));
+    EXPECT_FALSE(IsWindow(Control));
+}
+#endif
+
+TEST_F(DestroyFromAnyThread, OnTheOwnThreadTheWindowsGoAtOnce)
+{
+    Dialog->DestroyFromAnyThread();
+    EXPECT_FALSE(IsWindow(Window));
+    EXPECT_FALSE(IsWindow(Control));
+    EXPECT_EQ(Dialog->Handle(), nullptr);
+    EXPECT_EQ(Edit->Handle(), nullptr);
+    ASSERT_FALSE(Edit->Seen.empty());
+    EXPECT_EQ(Edit->Seen.back(), msg::NcDestroy) << "our procedures saw the last messages";
+}
+
+// The system takes a thread's windows when the thread ends; the dialog object that outlives its
+// thread lets go of what is left (under LeakSanitizer a leftover shows).
+TEST(DestroyFromAnyThreadAfterItsThread, ADialogWhoseThreadEndedLeavesNothing)
+{
+    for (bool anyThread : {true, false}) {
+        auto dialog = std::make_unique<TracingDialog>();
+        WindowHandle window = nullptr;
+        std::thread([&] {
+            ASSERT_TRUE(dialog->CreateModelessFromDescription(TestDialogTemplate(), nullptr));
+            window = dialog->Handle();
+        }).join();
+        EXPECT_FALSE(IsWindow(window));
+        if (anyThread)
+            dialog->DestroyFromAnyThread();
+        else
+            EXPECT_TRUE(dialog->Destroy()) << "nothing left to refuse";
+        EXPECT_EQ(dialog->Handle(), nullptr);
+        dialog.reset();
+    }
 }
 
 // ---- Application object and module state ----

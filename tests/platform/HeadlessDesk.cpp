@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Desk.h"
-#include "platform/headless/HeadlessWindows.h"
+#include "platform/headless/HeadlessTesting.h"
 
 namespace platformtest {
 
@@ -12,20 +12,6 @@ namespace {
 
 namespace hl = platform::headless;
 using namespace platform;
-
-void RecordMessage(std::vector<std::string>& log, uint32_t message, WParam w)
-{
-    if (message == msg::Command) {
-        const int id = int(int16_t(w & 0xFFFF));
-        const int code = int(w >> 16);
-        if (code != notify::EditUpdate)
-            log.push_back("command " + std::to_string(id) + " " + std::to_string(code));
-    } else if (message == msg::Close) {
-        log.push_back("close");
-    } else if (message >= msg::App && message < msg::App + 0x4000) {
-        log.push_back("app " + std::to_string(message - msg::App) + " " + std::to_string(w));
-    }
-}
 
 class HeadlessDesk : public Desk {
 public:
@@ -35,6 +21,7 @@ public:
 
     bool Create(const DialogTemplate& tpl) override
     {
+        Home = std::this_thread::get_id();
         Window = hl::CreateDialogWindow(tpl, nullptr, &DialogProc, LParam(this));
         return Window != nullptr;
     }
@@ -45,6 +32,8 @@ public:
         Window = nullptr;
     }
     WindowHandle Dialog() const override { return Window; }
+    bool DestroyWindow(WindowHandle window) override { return hl::DestroyWindow(window); }
+    bool AwaitSentMessage(int timeoutMs) override { return hl::WaitForSentMessage(timeoutMs); }
 
     LResult Send(WindowHandle window, uint32_t message, WParam w, LParam l) override { return hl::SendMessage(window, message, w, l); }
     bool Post(WindowHandle window, uint32_t message, WParam w, LParam l) override { return hl::PostMessage(window, message, w, l); }
@@ -79,8 +68,10 @@ private:
         auto* desk = static_cast<HeadlessDesk*>(hl::GetWindowData(dialog));
         if (!desk)
             return 0;
-        RecordMessage(desk->Log, message, w);
-        return message == msg::Command || message >= msg::App ? 1 : 0;
+        desk->Record(message, w);
+        if (message >= msg::App)
+            return desk->Answer(message, w);
+        return message == msg::Command ? 1 : 0;
     }
 
     static LResult HookProc(WindowHandle control, uint32_t message, WParam w, LParam l)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -129,6 +130,41 @@ TEST_F(Headless, HandlesOfDestroyedWindowsAreSafe)
     EXPECT_EQ(hl::GetDlgItem(Dialog, kEdit), nullptr);
     EXPECT_FALSE(hl::IsWindow(nullptr));
     EXPECT_FALSE(hl::IsWindow(reinterpret_cast<WindowHandle>(uintptr_t(0x7FFF0))));
+}
+
+// A thread's end takes its windows without another message; a send waiting for it is answered 0,
+// and a later one finds no window.
+TEST(HeadlessThreads, AThreadsEndTakesItsWindowsAndAnswersWhatWasSentToIt)
+{
+    const size_t before = hl::WindowCount();
+    std::promise<WindowHandle> created;
+    std::future<WindowHandle> far = created.get_future();
+    std::thread owner([&] {
+        created.set_value(hl::CreateDialogWindow(TestDialogTemplate(), nullptr, nullptr, 0));
+        hl::WaitForSentMessage(20000); // then ends without handling it
+    });
+    WindowHandle dialog = far.get();
+    ASSERT_NE(dialog, nullptr);
+    WindowHandle edit = hl::GetDlgItem(dialog, kEdit);
+    EXPECT_EQ(hl::SendMessage(dialog, msg::GetTextLength), 0) << "answered by the thread's end, not by the window";
+    owner.join();
+    EXPECT_FALSE(hl::IsWindow(dialog));
+    EXPECT_FALSE(hl::IsWindow(edit));
+    EXPECT_EQ(hl::SendMessage(edit, msg::GetTextLength), 0);
+    EXPECT_EQ(hl::WindowCount(), before);
+}
+
+TEST_F(Headless, PropertiesAreKeptByName)
+{
+    int first = 0, second = 0;
+    EXPECT_TRUE(hl::SetWindowProperty(Dialog, "first", &first));
+    EXPECT_TRUE(hl::SetWindowProperty(Dialog, "second", &second));
+    EXPECT_TRUE(hl::SetWindowProperty(Dialog, "first", &second)) << "set again, replaced";
+    EXPECT_EQ(hl::GetWindowProperty(Dialog, "first"), &second);
+    EXPECT_EQ(hl::RemoveWindowProperty(Dialog, "first"), &second);
+    EXPECT_EQ(hl::GetWindowProperty(Dialog, "first"), nullptr);
+    EXPECT_EQ(hl::GetWindowProperty(Dialog, "second"), &second);
+    EXPECT_FALSE(hl::SetWindowProperty(reinterpret_cast<WindowHandle>(uintptr_t(0x7FFF0)), "first", &first));
 }
 
 TEST_F(Headless, AFullQueueRefusesPosts)

@@ -64,4 +64,9 @@ TESSARON_HEADLESS_API bool UserSelect(Handle list, int index);
 // Windows alive in the system (all threads).
 TESSARON_HEADLESS_API size_t WindowCount();
 
+// Waits until another thread has sent a message to one of the calling thread's windows that the
+// thread has not handled yet (without handling it), or until the time is up; true when there
+// is one. Lets a test order "the sender waits" before "the owner pumps" without sleeping.
+TESSARON_HEADLESS_API bool WaitForSentMessage(int timeoutMs);
+
 } // namespace platform::headless

@@ -8,14 +8,22 @@
 // the module, the reference host and the tests all see one window system per process.
 //
 // Handles are opaque ids, never pointers: asking about a destroyed window is always safe.
-// SendMessage runs the window's procedure synchronously on the calling thread; posted messages
-// wait in the window's queue until its owner thread (the creating thread) pumps them.
+//
+// Threads, as the system has them: a window belongs to the thread that created it, and its
+// procedure runs only on that thread. A message sent from another thread waits until the owner
+// handles it (when it pumps, or while it waits in a send of its own) and the sender waits for
+// the answer, handling meanwhile what other threads send to its own windows; a thread blocked
+// anywhere else (a lock, a sleep) handles nothing, so a send to it waits as long. Posted
+// messages wait in the window's queue until the owner pumps them. When a thread ends, the sends
+// waiting for it are answered 0 and its windows go without another message (no procedure of
+// theirs can run any more), as the system cleans up after a thread.
 //
 // No lock of the window system is held while a window procedure runs, so procedures may call
 // back into it freely.
 
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "platform/CommonDialogs.h"
 #include "platform/DialogTemplate.h"
@@ -54,16 +62,22 @@ TESSARON_HEADLESS_API Handle CreateDialogWindow(const DialogTemplate& tpl, Handl
 // A top-level window with the default procedure, e.g. a host's main window to own dialogs.
 TESSARON_HEADLESS_API Handle CreatePlainWindow(const char* text, Handle parent);
 // Sends WM_DESTROY to the window and then its children, and removes them; their queued posts go.
-TESSARON_HEADLESS_API void DestroyWindow(Handle window);
+// Only the owner thread may: from another thread (or for no window) it fails and does nothing.
+TESSARON_HEADLESS_API bool DestroyWindow(Handle window);
 TESSARON_HEADLESS_API bool IsWindow(Handle window);
+// The thread that owns the window (a default id when there is no window).
+TESSARON_HEADLESS_API std::thread::id GetWindowThread(Handle window);
 
 // ---- Messages ----
+// Runs the window's procedure on its owner thread and answers its result: at once on that
+// thread, from another one as described at the top. 0 when there is no window.
 TESSARON_HEADLESS_API LResult SendMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
 // Any thread. False when the window does not exist or its queue is full. Takes a short lock of
 // the window table; allocates nothing (the queue's room is taken when the window is made).
 TESSARON_HEADLESS_API bool PostMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
-// Runs the posted messages of the calling thread's windows in the order they were posted,
-// including those posted meanwhile, until none is left; returns how many ran.
+// Runs the messages other threads sent to the calling thread's windows, then the posted ones in
+// the order they were posted, including those sent and posted meanwhile (a sent one always
+// before the next posted one), until none is left; returns how many posted ones ran.
 TESSARON_HEADLESS_API int PumpMessages();
 // Messages queued for `window` and not yet run.
 TESSARON_HEADLESS_API size_t PendingMessages(Handle window);
@@ -76,13 +90,20 @@ TESSARON_HEADLESS_API LResult CallWindowProc(WindowProc proc, Handle window, uin
 // The default handling of the window's own kind (the control's class procedure, or for a dialog
 // the dialog manager with its dialog procedure).
 TESSARON_HEADLESS_API LResult CallClassProc(Handle window, uint32_t message, WParam w, LParam l);
-// One pointer of the caller's data per window (the framework keeps its object there).
+// One pointer of the caller's data per window.
 TESSARON_HEADLESS_API void  SetWindowData(Handle window, void* data);
 TESSARON_HEADLESS_API void* GetWindowData(Handle window);
+// Pointers kept with the window by name, as the system's window properties (the framework keeps
+// its objects there). They go with the window; Remove answers the value it took away.
+TESSARON_HEADLESS_API bool  SetWindowProperty(Handle window, const char* name, void* value);
+TESSARON_HEADLESS_API void* GetWindowProperty(Handle window, const char* name);
+TESSARON_HEADLESS_API void* RemoveWindowProperty(Handle window, const char* name);
 
 // ---- State ----
 // Disabling, or hiding, the window that has its thread's focus (or holds it in a child) takes
-// the focus away, with WM_KILLFOCUS, when called on the window's own thread.
+// the focus away, with WM_KILLFOCUS, when called on the window's own thread. A change of the
+// enabled state sends WM_ENABLE, one of the shown state WM_SHOWWINDOW; window texts are
+// WM_SETTEXT and WM_GETTEXT: all of them wait for the owner thread when called from another.
 TESSARON_HEADLESS_API void EnableWindow(Handle window, bool enable);
 TESSARON_HEADLESS_API bool IsWindowEnabled(Handle window);
 TESSARON_HEADLESS_API void ShowWindow(Handle window, bool show);

@@ -1,7 +1,8 @@
-// The headless window system's windows: creation from a template, destruction, messages,
-// procedures, state and focus.
+// The headless window system's windows: creation from a template, destruction, messages (sent
+// ones carried to the window's thread), procedures, state and focus.
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -18,6 +19,63 @@ WindowTable& Table()
 {
     static WindowTable* table = new WindowTable;
     return *table;
+}
+
+namespace {
+
+// A thread's end, as the system handles it: the sends waiting for the thread are answered 0, and
+// its windows go without another message (no procedure of theirs can run any more). A send to
+// one of them afterwards finds no window and answers 0 at once.
+void EndThread()
+{
+    WindowTable& table = Table();
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    if (ThreadRecord* record = table.FindThread(self)) {
+        while (SentMessage* sent = record->Pop()) {
+            sent->Result = 0;
+            sent->Answered = true;
+            sent->Sender->Wake.notify_all();
+        }
+    }
+    std::vector<uintptr_t> gone;
+    for (auto& entry : table.Windows)
+        if (entry.second->Owner == self)
+            gone.push_back(entry.first);
+    for (uintptr_t id : gone) {
+        Window* window = table.Windows[id].get();
+        if (Window* parent = table.Find(window->Parent)) {
+            auto& siblings = parent->Children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), window->Self), siblings.end());
+        }
+    }
+    for (uintptr_t id : gone)
+        table.Windows.erase(id);
+    table.Focus.erase(self);
+    table.Threads.erase(self);
+}
+
+// Runs EndThread when a thread that the window system knows ends.
+struct ThreadEnd {
+    bool Armed = false;
+    ~ThreadEnd()
+    {
+        if (Armed)
+            EndThread();
+    }
+};
+thread_local ThreadEnd TheThreadEnd;
+
+} // namespace
+
+ThreadRecord& WindowTable::ThisThread()
+{
+    std::unique_ptr<ThreadRecord>& record = Threads[std::this_thread::get_id()];
+    if (!record) {
+        record = std::make_unique<ThreadRecord>();
+        TheThreadEnd.Armed = true;
+    }
+    return *record;
 }
 
 Kind KindOf(ControlKind kind)
@@ -44,11 +102,12 @@ constexpr size_t kControlQueueCapacity = 32;
 int ToPixelsX(int units) { return units * kBaseUnitX / 4; }
 int ToPixelsY(int units) { return units * kBaseUnitY / 8; }
 
-// Under the table's lock.
+// Under the table's lock. The calling thread owns the window.
 Handle AddWindow(WindowTable& table, std::unique_ptr<Window> window, size_t queueCapacity)
 {
     const uintptr_t id = table.NextId;
     table.NextId += 4;
+    table.ThisThread();
     window->Self = reinterpret_cast<Handle>(id);
     window->Owner = std::this_thread::get_id();
     window->Proc = &ClassProc;
@@ -98,6 +157,33 @@ Handle FirstTabStop(WindowTable& table, Window* dialog)
             return child;
     }
     return nullptr;
+}
+
+// The owner thread: runs a message another thread sent to one of its windows, then hands the
+// answer back and wakes the sender. A window destroyed meanwhile answers 0.
+void Answer(SentMessage& sent)
+{
+    WindowTable& table = Table();
+    WindowProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(sent.Target);
+        if (window && window->Owner == std::this_thread::get_id())
+            proc = window->Proc;
+    }
+    const LResult result = Run(proc, sent.Target, sent.Message, sent.W, sent.L);
+    std::lock_guard<std::mutex> hold(table.Lock);
+    sent.Result = result;
+    sent.Answered = true;
+    sent.Sender->Wake.notify_all(); // under the lock: the sender's frame lives until it sees this
+}
+
+// Under the table's lock (held by `hold`): the next message another thread sent to the calling
+// thread's windows, or null.
+SentMessage* NextIncoming(WindowTable& table)
+{
+    ThreadRecord* self = table.FindThread(std::this_thread::get_id());
+    return self ? self->Pop() : nullptr;
 }
 
 void CollectPreOrder(WindowTable& table, Handle handle, std::vector<Handle>& out)
@@ -184,17 +270,18 @@ Handle CreatePlainWindow(const char* text, Handle parent)
 
 // WM_DESTROY goes to the window and then to its children, WM_NCDESTROY to the children first
 // and the window last, as the system sends them; each window leaves the table after its last
-// message, so handles stay valid while the messages run.
-void DestroyWindow(Handle handle)
+// message, so handles stay valid while the messages run. Only the owner thread may destroy.
+bool DestroyWindow(Handle handle)
 {
     WindowTable& table = Table();
     std::vector<Handle> tree;
     {
         std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(handle);
+        if (!window || window->Owner != std::this_thread::get_id())
+            return false;
         CollectPreOrder(table, handle, tree);
     }
-    if (tree.empty())
-        return;
 
     for (Handle window : tree)
         SendMessage(window, msg::Destroy);
@@ -214,6 +301,7 @@ void DestroyWindow(Handle handle)
                 focus.second = nullptr;
         table.Windows.erase(reinterpret_cast<uintptr_t>(*it));
     }
+    return true;
 }
 
 bool IsWindow(Handle window)
@@ -232,18 +320,43 @@ size_t WindowCount()
 
 // ---- Messages ----
 
+// On the owner thread the procedure runs at once. From another thread the message waits in the
+// owner's queue of sent messages until the owner pumps or itself waits in a send, and the sender
+// waits for the answer, meanwhile running what other threads send to its own windows.
 LResult SendMessage(Handle handle, uint32_t message, WParam w, LParam l)
 {
-    WindowProc proc;
-    {
-        WindowTable& table = Table();
-        std::lock_guard<std::mutex> hold(table.Lock);
-        Window* window = table.Find(handle);
-        if (!window)
-            return 0;
-        proc = window->Proc;
+    WindowTable& table = Table();
+    std::unique_lock<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window)
+        return 0;
+    if (window->Owner == std::this_thread::get_id()) {
+        WindowProc proc = window->Proc;
+        hold.unlock();
+        return Run(proc, handle, message, w, l);
     }
-    return Run(proc, handle, message, w, l);
+    ThreadRecord* owner = table.FindThread(window->Owner);
+    if (!owner)
+        return 0;
+    ThreadRecord& self = table.ThisThread();
+    SentMessage sent;
+    sent.Target = handle;
+    sent.Message = message;
+    sent.W = w;
+    sent.L = l;
+    sent.Sender = &self;
+    owner->Push(&sent);
+    owner->Wake.notify_all();
+    while (!sent.Answered) {
+        if (SentMessage* incoming = self.Pop()) {
+            hold.unlock();
+            Answer(*incoming);
+            hold.lock();
+        } else {
+            self.Wake.wait(hold);
+        }
+    }
+    return sent.Result;
 }
 
 bool PostMessage(Handle handle, uint32_t message, WParam w, LParam l)
@@ -259,6 +372,7 @@ bool PostMessage(Handle handle, uint32_t message, WParam w, LParam l)
     return true;
 }
 
+// Sent messages go first, as the system gives them precedence; only posted ones are counted.
 int PumpMessages()
 {
     WindowTable& table = Table();
@@ -268,6 +382,15 @@ int PumpMessages()
         Handle target = nullptr;
         PostedMessage next;
         WindowProc proc = nullptr;
+        SentMessage* incoming = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(table.Lock);
+            incoming = NextIncoming(table);
+        }
+        if (incoming) {
+            Answer(*incoming);
+            continue;
+        }
         {
             std::lock_guard<std::mutex> hold(table.Lock);
             Window* oldest = nullptr;
@@ -297,6 +420,14 @@ size_t PendingMessages(Handle handle)
     std::lock_guard<std::mutex> hold(table.Lock);
     Window* window = table.Find(handle);
     return window ? window->QueueCount : 0;
+}
+
+bool WaitForSentMessage(int timeoutMs)
+{
+    WindowTable& table = Table();
+    std::unique_lock<std::mutex> hold(table.Lock);
+    ThreadRecord& self = table.ThisThread();
+    return self.Wake.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&self] { return self.First != nullptr; });
 }
 
 // ---- Procedures ----
@@ -347,6 +478,68 @@ void* GetWindowData(Handle handle)
     return window ? window->Data : nullptr;
 }
 
+namespace {
+
+// Under the table's lock: the window's property of that name, or the end of its properties.
+using Property = std::vector<std::pair<std::string, void*>>::iterator;
+Property FindProperty(Window& window, const char* name)
+{
+    return std::find_if(window.Properties.begin(), window.Properties.end(),
+                        [name](const auto& property) { return property.first == name; });
+}
+
+} // namespace
+
+bool SetWindowProperty(Handle handle, const char* name, void* value)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window || !name)
+        return false;
+    const Property found = FindProperty(*window, name);
+    if (found != window->Properties.end())
+        found->second = value;
+    else
+        window->Properties.emplace_back(name, value);
+    return true;
+}
+
+// Get answers the value; Remove also takes it away.
+void* GetWindowProperty(Handle handle, const char* name)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window || !name)
+        return nullptr;
+    const Property found = FindProperty(*window, name);
+    return found == window->Properties.end() ? nullptr : found->second;
+}
+
+void* RemoveWindowProperty(Handle handle, const char* name)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    if (!window || !name)
+        return nullptr;
+    const Property found = FindProperty(*window, name);
+    if (found == window->Properties.end())
+        return nullptr;
+    void* value = found->second;
+    window->Properties.erase(found);
+    return value;
+}
+
+std::thread::id GetWindowThread(Handle handle)
+{
+    WindowTable& table = Table();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    Window* window = table.Find(handle);
+    return window ? window->Owner : std::thread::id();
+}
+
 // ---- State ----
 
 // Disabling the window that has the focus, or one of its parents, takes the focus away first:
@@ -389,11 +582,23 @@ bool IsWindowEnabled(Handle handle)
     return window && window->Enabled;
 }
 
-// Hiding the window that has the focus gives it to its parent; hiding a window that holds it in
-// a child takes it from the thread (a hidden dialog is no longer active).
+// A change of the shown state is announced to the window first (WM_SHOWWINDOW, sent, so from
+// another thread it waits for the owner). Hiding the window that has the focus gives it to its
+// parent; hiding a window that holds it in a child takes it from the thread (a hidden dialog is
+// no longer active).
 void ShowWindow(Handle handle, bool show)
 {
     WindowTable& table = Table();
+    bool changes;
+    {
+        std::lock_guard<std::mutex> hold(table.Lock);
+        Window* window = table.Find(handle);
+        if (!window)
+            return;
+        changes = window->Visible != show;
+    }
+    if (changes)
+        SendMessage(handle, msg::ShowWindow, show ? 1 : 0, 0);
     bool moveFocus = false;
     Handle focusTarget = nullptr;
     {

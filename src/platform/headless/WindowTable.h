@@ -3,9 +3,11 @@
 // The headless window system's state: every window with its control state and its queue of
 // posted messages, in one table behind one lock. Internal to the headless window system.
 //
-// The lock guards the table and every window's fields; it is never held while a window
-// procedure runs. Code that runs a procedure copies what it needs out first.
+// The lock guards the table, every window's fields and every thread's queue of sent messages; it
+// is never held while a window procedure runs. Code that runs a procedure copies what it needs
+// out first.
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +34,46 @@ struct PostedMessage {
     LParam   L = 0;
 };
 
+// A message sent to a window of another thread: it lives on the sender's stack while the sender
+// waits, queued for the owner thread until that thread runs it and answers.
+struct ThreadRecord;
+struct SentMessage {
+    Handle   Target = nullptr;
+    uint32_t Message = 0;
+    WParam   W = 0;
+    LParam   L = 0;
+    LResult  Result = 0;
+    bool     Answered = false;
+    ThreadRecord* Sender = nullptr; // woken when the answer is there
+    SentMessage*  Next = nullptr;
+};
+
+// What the window system keeps of a thread that owns windows or waits in a send: the messages
+// other threads sent to its windows, in the order they came, and the wake-up of its waits (a
+// message sent to it, or the answer to its own). Made on first need; gone when the thread ends.
+struct ThreadRecord {
+    std::condition_variable Wake;
+    SentMessage* First = nullptr;
+    SentMessage* Last = nullptr;
+
+    void Push(SentMessage* sent)
+    {
+        sent->Next = nullptr;
+        (Last ? Last->Next : First) = sent;
+        Last = sent;
+    }
+    SentMessage* Pop()
+    {
+        SentMessage* sent = First;
+        if (sent) {
+            First = sent->Next;
+            if (!First)
+                Last = nullptr;
+        }
+        return sent;
+    }
+};
+
 struct Window {
     // Identity and place.
     Handle              Self = nullptr;
@@ -47,6 +89,7 @@ struct Window {
     WindowProc Proc = nullptr;
     DialogProc DlgProc = nullptr;
     void*      Data = nullptr;
+    std::vector<std::pair<std::string, void*>> Properties; // by name, as the system's
 
     // Common state.
     bool        Enabled = true;
@@ -77,6 +120,7 @@ public:
     uintptr_t NextId = 0x10000;
     uint64_t  NextSequence = 1;
     std::map<std::thread::id, Handle> Focus;
+    std::map<std::thread::id, std::unique_ptr<ThreadRecord>> Threads;
 
     // Under Lock. Null for a handle that names no window (any more).
     Window* Find(Handle handle)
@@ -84,6 +128,15 @@ public:
         auto it = Windows.find(reinterpret_cast<uintptr_t>(handle));
         return it == Windows.end() ? nullptr : it->second.get();
     }
+    // Under Lock. The thread's record, or null when it has none.
+    ThreadRecord* FindThread(std::thread::id thread)
+    {
+        auto it = Threads.find(thread);
+        return it == Threads.end() ? nullptr : it->second.get();
+    }
+    // Under Lock. The calling thread's record, made on first need; the thread's end then takes
+    // its windows and answers what was sent to it.
+    ThreadRecord& ThisThread();
 };
 
 // The one table of the process. Never destroyed, so that windows destroyed late during the

@@ -2,9 +2,11 @@
 // Win32 backend, so that the framework's code above it is the same on both targets.
 
 #include <ctime>
+#include <thread>
 
 #include "platform/Backend.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Routing.h"
 #include "platform/headless/HeadlessWindows.h"
 
 namespace platform {
@@ -26,7 +28,7 @@ WindowHandle GetDlgItem(WindowHandle dialog, int id) { return hl::GetDlgItem(dia
 WindowHandle GetParent(WindowHandle window) { return hl::GetParent(window); }
 int     GetDlgCtrlID(WindowHandle window) { return hl::GetDlgCtrlID(window); }
 Rect    GetClientRect(WindowHandle window) { return hl::GetClientRect(window); }
-void    DestroyWindow(WindowHandle window) { hl::DestroyWindow(window); }
+bool    DestroyWindow(WindowHandle window) { return hl::DestroyWindow(window); }
 WindowHandle SetFocus(WindowHandle window) { return hl::SetFocus(window); }
 WindowHandle GetFocus() { return hl::GetFocus(); }
 int     PumpMessages() { return hl::PumpMessages(); }
@@ -41,44 +43,20 @@ namespace backend {
 
 namespace {
 
-// The procedure of every subclassed window: its object, kept as the window's data, sees the
-// message first. After the window's last message the object lets go of it.
+// The procedure of every subclassed window.
 LResult RoutingProc(WindowHandle window, uint32_t message, WParam w, LParam l)
 {
-    Wnd* wnd = static_cast<Wnd*>(hl::GetWindowData(window));
-    if (!wnd)
-        return hl::CallClassProc(window, message, w, l);
-    LResult result = 0;
-    try {
-        result = wnd->WindowProc(message, w, l);
-    } catch (...) {
-        result = 0;
-    }
-    if (message == msg::NcDestroy) {
-        hl::SetWindowProc(window, reinterpret_cast<hl::WindowProc>(WndAccess::PreviousProc(*wnd)));
-        hl::SetWindowData(window, nullptr);
-        WndAccess::Forget(*wnd);
-    }
-    return result;
+    return RouteMessage(window, message, w, l);
 }
 
-// The dialog's own procedure: at WM_INITDIALOG the dialog object takes over the window, then
-// binds its controls and initialises; everything else is left to the dialog manager.
+// The dialog's own procedure: WM_INITDIALOG goes to the framework; everything else is left to
+// the dialog manager.
 LResult DialogProcBridge(WindowHandle window, uint32_t message, WParam /*w*/, LParam l)
 {
     if (message != msg::InitDialog)
         return 0;
     Dialog* dialog = reinterpret_cast<Dialog*>(l);
-    if (!dialog)
-        return 1;
-    WndAccess::Attach(*dialog, window);
-    if (!Subclass(*dialog))
-        return 1;
-    try {
-        return WndAccess::InitDialog(*dialog) ? 1 : 0;
-    } catch (...) {
-        return 1;
-    }
+    return dialog ? BeginDialog(*dialog, window) : 1;
 }
 
 } // namespace
@@ -93,39 +71,28 @@ bool CreateDialog(Dialog& dialog, const DialogTemplate& tpl, WindowHandle parent
     return true;
 }
 
-bool Subclass(Wnd& wnd)
+bool  SetProperty(WindowHandle window, const char* name, void* value) { return hl::SetWindowProperty(window, name, value); }
+void* GetProperty(WindowHandle window, const char* name) { return hl::GetWindowProperty(window, name); }
+void* RemoveProperty(WindowHandle window, const char* name) { return hl::RemoveWindowProperty(window, name); }
+
+void* RoutingProcedure() { return reinterpret_cast<void*>(&RoutingProc); }
+void* GetProcedure(WindowHandle window) { return reinterpret_cast<void*>(hl::GetWindowProc(window)); }
+void* SetProcedure(WindowHandle window, void* proc)
 {
-    WindowHandle window = wnd.Handle();
-    if (!hl::IsWindow(window) || hl::GetWindowData(window))
-        return false; // one object per window
-    hl::SetWindowData(window, &wnd);
-    hl::WindowProc previous = hl::SetWindowProc(window, &RoutingProc);
-    if (!previous) {
-        hl::SetWindowData(window, nullptr);
-        return false;
-    }
-    WndAccess::PreviousProc(wnd) = reinterpret_cast<void*>(previous);
-    WndAccess::Subclassed(wnd) = true;
-    return true;
+    return reinterpret_cast<void*>(hl::SetWindowProc(window, reinterpret_cast<hl::WindowProc>(proc)));
+}
+LResult CallProcedure(void* proc, WindowHandle window, uint32_t message, WParam w, LParam l)
+{
+    return hl::CallWindowProc(reinterpret_cast<hl::WindowProc>(proc), window, message, w, l);
+}
+LResult DefaultProcedure(WindowHandle window, uint32_t message, WParam w, LParam l)
+{
+    return hl::CallClassProc(window, message, w, l);
 }
 
-// Gives the window its previous procedure back, unless something took it over after us.
-void Unsubclass(Wnd& wnd)
+bool IsWindowOfCallingThread(WindowHandle window)
 {
-    WindowHandle window = wnd.Handle();
-    if (hl::IsWindow(window) && hl::GetWindowData(window) == &wnd) {
-        if (hl::GetWindowProc(window) == &RoutingProc)
-            hl::SetWindowProc(window, reinterpret_cast<hl::WindowProc>(WndAccess::PreviousProc(wnd)));
-        hl::SetWindowData(window, nullptr);
-    }
-    WndAccess::PreviousProc(wnd) = nullptr;
-    WndAccess::Subclassed(wnd) = false;
-}
-
-LResult CallPrevious(Wnd& wnd, uint32_t message, WParam w, LParam l)
-{
-    auto previous = reinterpret_cast<hl::WindowProc>(WndAccess::PreviousProc(wnd));
-    return previous ? hl::CallWindowProc(previous, wnd.Handle(), message, w, l) : 0;
+    return hl::IsWindow(window) && hl::GetWindowThread(window) == std::this_thread::get_id();
 }
 
 // The coarse clock is the kernel's tick, read from memory without asking the time hardware (a

@@ -6,6 +6,7 @@
 
 #include "platform/App.h"
 #include "platform/Backend.h"
+#include "platform/Routing.h"
 
 namespace platform {
 
@@ -26,7 +27,7 @@ void    SetWindowText(WindowHandle window, const char* text) { ::SetWindowTextA(
 WindowHandle GetDlgItem(WindowHandle dialog, int id) { return ::GetDlgItem(Hwnd(dialog), id); }
 WindowHandle GetParent(WindowHandle window) { return ::GetParent(Hwnd(window)); }
 int     GetDlgCtrlID(WindowHandle window) { return ::GetDlgCtrlID(Hwnd(window)); }
-void    DestroyWindow(WindowHandle window) { ::DestroyWindow(Hwnd(window)); }
+bool    DestroyWindow(WindowHandle window) { return ::DestroyWindow(Hwnd(window)) != 0; }
 WindowHandle SetFocus(WindowHandle window) { return ::SetFocus(Hwnd(window)); }
 WindowHandle GetFocus() { return ::GetFocus(); }
 
@@ -69,45 +70,19 @@ namespace backend {
 
 namespace {
 
-// The window property that holds the object of a subclassed window.
-constexpr const char* kObjectProperty = "TessaronWnd";
-
 LRESULT CALLBACK RoutingProc(HWND window, UINT message, WPARAM w, LPARAM l)
 {
-    Wnd* wnd = static_cast<Wnd*>(::GetPropA(window, kObjectProperty));
-    if (!wnd)
-        return ::DefWindowProcA(window, message, w, l);
-    LRESULT result = 0;
-    try {
-        result = wnd->WindowProc(message, w, l);
-    } catch (...) {
-        result = 0;
-    }
-    if (message == WM_NCDESTROY) {
-        ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WndAccess::PreviousProc(*wnd)));
-        ::RemovePropA(window, kObjectProperty);
-        WndAccess::Forget(*wnd);
-    }
-    return result;
+    return RouteMessage(window, message, w, l);
 }
 
-// The dialog's own procedure: at WM_INITDIALOG the dialog object takes over the window, then
-// binds its controls and initialises; everything else goes the dialog manager's way.
+// The dialog's own procedure: WM_INITDIALOG goes to the framework; everything else goes the
+// dialog manager's way.
 INT_PTR CALLBACK DialogProcBridge(HWND window, UINT message, WPARAM /*w*/, LPARAM l)
 {
     if (message != WM_INITDIALOG)
         return FALSE;
     Dialog* dialog = reinterpret_cast<Dialog*>(l);
-    if (!dialog)
-        return TRUE;
-    WndAccess::Attach(*dialog, window);
-    if (!Subclass(*dialog))
-        return TRUE;
-    try {
-        return WndAccess::InitDialog(*dialog) ? TRUE : FALSE;
-    } catch (...) {
-        return TRUE;
-    }
+    return dialog ? BeginDialog(*dialog, window) : TRUE;
 }
 
 // ---- In-memory templates ----
@@ -218,40 +193,28 @@ bool CreateDialog(Dialog& dialog, const DialogTemplate& tpl, WindowHandle parent
     return true;
 }
 
-bool Subclass(Wnd& wnd)
+bool  SetProperty(WindowHandle window, const char* name, void* value) { return ::SetPropA(Hwnd(window), name, value) != 0; }
+void* GetProperty(WindowHandle window, const char* name) { return ::GetPropA(Hwnd(window), name); }
+void* RemoveProperty(WindowHandle window, const char* name) { return ::RemovePropA(Hwnd(window), name); }
+
+void* RoutingProcedure() { return reinterpret_cast<void*>(&RoutingProc); }
+void* GetProcedure(WindowHandle window) { return reinterpret_cast<void*>(::GetWindowLongPtrA(Hwnd(window), GWLP_WNDPROC)); }
+void* SetProcedure(WindowHandle window, void* proc)
 {
-    HWND window = Hwnd(wnd.Handle());
-    if (!::IsWindow(window) || ::GetPropA(window, kObjectProperty))
-        return false; // one object per window
-    if (!::SetPropA(window, kObjectProperty, &wnd))
-        return false;
-    const LONG_PTR previous = ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RoutingProc));
-    if (!previous) {
-        ::RemovePropA(window, kObjectProperty);
-        return false;
-    }
-    WndAccess::PreviousProc(wnd) = reinterpret_cast<void*>(previous);
-    WndAccess::Subclassed(wnd) = true;
-    return true;
+    return reinterpret_cast<void*>(::SetWindowLongPtrA(Hwnd(window), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+}
+LResult CallProcedure(void* proc, WindowHandle window, uint32_t message, WParam w, LParam l)
+{
+    return ::CallWindowProcA(reinterpret_cast<WNDPROC>(proc), Hwnd(window), message, w, l);
+}
+LResult DefaultProcedure(WindowHandle window, uint32_t message, WParam w, LParam l)
+{
+    return ::DefWindowProcA(Hwnd(window), message, w, l);
 }
 
-// Gives the window its previous procedure back, unless something took it over after us.
-void Unsubclass(Wnd& wnd)
+bool IsWindowOfCallingThread(WindowHandle window)
 {
-    HWND window = Hwnd(wnd.Handle());
-    if (window && ::IsWindow(window) && ::GetPropA(window, kObjectProperty) == &wnd) {
-        if (::GetWindowLongPtrA(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&RoutingProc))
-            ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WndAccess::PreviousProc(wnd)));
-        ::RemovePropA(window, kObjectProperty);
-    }
-    WndAccess::PreviousProc(wnd) = nullptr;
-    WndAccess::Subclassed(wnd) = false;
-}
-
-LResult CallPrevious(Wnd& wnd, uint32_t message, WParam w, LParam l)
-{
-    auto previous = reinterpret_cast<WNDPROC>(WndAccess::PreviousProc(wnd));
-    return previous ? ::CallWindowProcA(previous, Hwnd(wnd.Handle()), message, w, l) : 0;
+    return window && ::IsWindow(Hwnd(window)) && ::GetWindowThreadProcessId(Hwnd(window), nullptr) == ::GetCurrentThreadId();
 }
 
 // The system's tick count, read from memory the system keeps up to date: the multimedia timer

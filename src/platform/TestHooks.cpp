@@ -1,0 +1,28 @@
+// The test hooks' counters.
+
+#include "platform/TestHooks.h"
+
+#include <atomic>
+
+namespace platform::testhooks {
+
+namespace {
+std::atomic<int> FailingDialogCreations{0};
+} // namespace
+
+void FailDialogCreations(int count)
+{
+    FailingDialogCreations.store(count > 0 ? count : 0, std::memory_order_relaxed);
+}
+
+bool TakeDialogCreationFailure()
+{
+    int left = FailingDialogCreations.load(std::memory_order_relaxed);
+    while (left > 0) {
+        if (FailingDialogCreations.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
+}
+
+} // namespace platform::testhooks
