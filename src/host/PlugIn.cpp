@@ -24,11 +24,14 @@ PlugIn::PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3)
 
 PlugIn::~PlugIn()
 {
+    // First of all, so that no handler of the dialog runs once we start to go: on the dialog's
+    // thread the window goes at once; on a host thread its objects let go of it (after a handler
+    // in progress has returned) and the window destroys itself when its thread next pumps.
+    Dialog.DestroyFromAnyThread();
     // A host may unload without Stop: close the file and free the block buffer, so that no file
     // handle or buffer outlives the instance.
     Streaming = 0;
     CloseStream();
-    Dialog.Destroy();
 }
 
 PinFormat PlugIn::HostPinFormat()
