@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/PlugIn.h"
+#include "platform/TestHooks.h"
 #include "platform/Window.h"
 #include "support/InProcessModule.h"
 
@@ -116,6 +117,26 @@ TEST(Unloading, AnEffectUnloadedWhileItsStreamIsOpenClosesTheFile)
     // under the leak checker.
     EXPECT_EQ(host->Unload(), 1);
     EXPECT_FALSE(OpenInThisProcess(file.Path));
+    EXPECT_THAT(host->Violations(), IsEmpty());
+}
+
+// An effect without its dialog is no effect: when the window cannot be created, LoadEffect answers
+// the host a null pointer, and nothing of the half-made object is left behind.
+TEST(InProcess, LoadEffectAnswersNullWhenTheDialogCannotBeCreated)
+{
+    auto module = InProcessModule();
+    platform::testhooks::FailDialogCreations(1);
+    std::string error;
+    auto refused = Instance::Create(*module, {}, &error);
+    platform::testhooks::FailDialogCreations(0);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(error, "LoadEffect returned no effect");
+
+    // The next creation succeeds as ever.
+    auto host = Instance::Create(*module);
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(platform::IsWindow(host->DialogWindow()));
+    host->Unload();
     EXPECT_THAT(host->Violations(), IsEmpty());
 }
 
