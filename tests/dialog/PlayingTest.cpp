@@ -85,7 +85,7 @@ protected:
 
 // What each block delivered, seen from the processing thread at the end of the block.
 struct BlockSeen {
-    uint8_t Bypass;
+    uint8_t Bypass;  // 0 or 1 through the whole block; 2 when it changed during it
     double  First;   // pin 0's first sample
     bool    Silent;  // every sample of every channel pin is 0
 };
@@ -100,8 +100,13 @@ TEST_F(Playing, UserPausesAndRewindsWhileBlocksRun)
     std::vector<BlockSeen> seen;
     std::atomic<int> blocksDone{0};
     refhost::ProcessOptions options;
+    // The pause button takes no lock, so a click may land while a block runs: a block counts as
+    // paused or playing only when Bypass was the same before it and after it.
+    uint8_t bypassBefore = 0;
     options.AfterBlock = [&](int block) {
-        BlockSeen s{effect.BypassNow(), 0, true};
+        const uint8_t bypassAfter = effect.BypassNow();
+        BlockSeen s{bypassAfter == bypassBefore ? bypassAfter : uint8_t(2), 0, true};
+        bypassBefore = bypassAfter;
         for (int pin = 0; pin < kChannels; ++pin)
             for (double sample : Host->PinSamples<double>(pin))
                 s.Silent = s.Silent && sample == 0;
@@ -143,6 +148,8 @@ TEST_F(Playing, UserPausesAndRewindsWhileBlocksRun)
     std::lock_guard<std::mutex> guard(seenMutex);
     int pausedBlocks = 0, playingBlocks = 0;
     for (const BlockSeen& s : seen) {
+        if (s.Bypass == 2)
+            continue; // the click came while the block ran
         if (s.Bypass == 1) {
             ++pausedBlocks;
             EXPECT_TRUE(s.Silent);
