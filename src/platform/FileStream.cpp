@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -71,6 +75,21 @@ size_t ReadFile(void* buffer, size_t size, size_t count, std::FILE* file)
 #endif
 }
 
+// Opens `path` for reading raw bytes. A directory is no file: Windows refuses to open one, and
+// elsewhere the C library opens it and fails only at the first read, so it is refused here too.
+std::FILE* OpenForReading(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+#if !defined(_WIN32)
+    struct stat status {};
+    if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+        std::fclose(file);
+        file = nullptr;
+    }
+#endif
+    return file;
+}
+
 } // namespace
 
 FileStream::~FileStream()
@@ -83,7 +102,7 @@ bool FileStream::Open(const char* path)
     Close();
     if (!path)
         return false;
-    File = std::fopen(path, "rb");
+    File = OpenForReading(path);
     Position = File ? 0 : -1;
     EndState = File ? 0 : -1;
     return File != nullptr;
@@ -208,7 +227,7 @@ bool CanOpenForReading(const char* path)
 {
     if (!path)
         return false;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenForReading(path);
     if (!file)
         return false;
     std::fclose(file);

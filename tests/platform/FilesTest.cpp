@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -189,6 +190,14 @@ TEST(FileStreamTest, ClosedAndMissingStreamsAnswerSafely)
     EXPECT_EQ(stream.Length(), -1);
     EXPECT_FALSE(stream.AtEnd());
     EXPECT_FALSE(stream.SetBuffer(bytes, sizeof bytes));
+
+    // A directory is no file, on every target (the C library opens one natively).
+    const std::string folder = "platform_files_folder";
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(stream.Open(folder.c_str()));
+    EXPECT_FALSE(stream.IsOpen());
+    EXPECT_FALSE(platform::CanOpenForReading(folder.c_str()));
+    std::filesystem::remove(folder);
 
     TempFile temp("closed", 3);
     EXPECT_TRUE(platform::CanOpenForReading(temp.Path.c_str()));
