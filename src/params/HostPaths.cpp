@@ -11,18 +11,22 @@
 
 // Any thread. `size` is the buffer's size in bytes, so at most size - 1 characters are written.
 // The text ends at the last separator (which it no longer holds); a path without separator
-// stays whole. A module path that did not fit the buffer gives an empty directory: the cut
-// text would name some other directory, and files would be saved relative to it.
+// stays whole. A module path that does not fit the buffer gives an empty directory: the cut
+// text would name some other directory, and files would be saved relative to it. The system
+// fills a buffer that is too small to its last byte, so a path that fits exactly cannot be told
+// from a cut one there: the path is asked for with one character of room more.
 void PlugIn::GetHostDirectory(char* buffer, size_t size)
 {
     if (!buffer || size == 0)
         return;
     std::memset(buffer, 0, size);
-    const size_t length = platform::GetProcessModulePath(buffer, size);
-    if (length == 0 || length >= size - 1) {
-        buffer[0] = 0;
+    char modulePath[kPathBufferSize + 1] = {};
+    if (size >= sizeof modulePath)
         return;
-    }
+    const size_t length = platform::GetProcessModulePath(modulePath, size + 1);
+    if (length == 0 || length >= size)
+        return;
+    std::memcpy(buffer, modulePath, length);
     for (size_t i = length; i-- > 0;) {
         if (buffer[i] == platform::kPathSeparator) {
             buffer[i] = 0;

@@ -3,12 +3,27 @@
 #include "platform/TestHooks.h"
 
 #include <atomic>
+#include <string>
 
 namespace platform::testhooks {
 
 namespace {
 std::atomic<int> FailingDialogCreations{0};
+std::string ModulePath;
+std::atomic<bool> ModulePathSet{false};
 } // namespace
+
+void SetModulePath(const char* path)
+{
+    ModulePathSet = false;
+    ModulePath = path ? path : "";
+    ModulePathSet = path != nullptr;
+}
+
+const char* ModulePathOverride()
+{
+    return ModulePathSet ? ModulePath.c_str() : nullptr;
+}
 
 void FailDialogCreations(int count)
 {

@@ -14,4 +14,12 @@ void FailDialogCreations(int count);
 // For the framework: true, and one failure fewer, while failures are asked for.
 bool TakeDialogCreationFailure();
 
+// The module path the process reports (GetProcessModulePath), in place of the system's: a path
+// of a length the system may not let a program have here. Null gives the system's back. Set it
+// while no other thread asks.
+void SetModulePath(const char* path);
+
+// For the backends: the path set, or null.
+const char* ModulePathOverride();
+
 } // namespace platform::testhooks

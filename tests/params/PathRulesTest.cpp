@@ -13,6 +13,7 @@
 #include "platform/FileStream.h"
 #include "platform/Path.h"
 #include "platform/ProcessInfo.h"
+#include "platform/TestHooks.h"
 
 namespace {
 
@@ -151,6 +152,24 @@ TEST(HostDirectory, AModulePathThatDoesNotFitGivesNoDirectory)
     PlugIn::GetHostDirectory(small, 4);
     EXPECT_EQ(small[0], 0);
     EXPECT_EQ(small[4], 'x') << "nothing written past the size given";
+}
+
+// At most 260 characters of module path are taken: one of exactly 260 fits its 261-byte buffer
+// and gives its directory; one of 261 does not, and gives none (a cut text would name another).
+TEST(HostDirectory, AModulePathOfExactly260CharactersFits)
+{
+    const std::string folder = P("C:|") + std::string(240, 'h');
+    for (const size_t length : {size_t(260), size_t(261)}) {
+        SCOPED_TRACE(length);
+        const std::string module = folder + P("|") + std::string(length - folder.size() - 5, 'x') + ".exe";
+        ASSERT_EQ(module.size(), length);
+        platform::testhooks::SetModulePath(module.c_str());
+        char directory[261];
+        std::memset(directory, 'z', sizeof directory);
+        PlugIn::GetHostDirectory(directory, sizeof directory);
+        platform::testhooks::SetModulePath(nullptr);
+        EXPECT_EQ(std::string(directory), length == 260 ? folder : std::string());
+    }
 }
 
 TEST(BoundedText, JoinsOnlyWhatFits)

@@ -4,6 +4,7 @@
 //
 //     params-project-host save <project> <sample.i16> <report>
 //     params-project-host load <project> <report>
+//     params-project-host hostdir <report>
 
 #include <cstdio>
 #include <fstream>
@@ -16,8 +17,17 @@
 int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "hostdir" && argc == 3) {
+        // The host directory as the settings see it: at most 260 characters asked for.
+        char directory[261] = {};
+        PlugIn::GetHostDirectory(directory, sizeof directory);
+        std::ofstream report(argv[2], std::ios::trunc);
+        report << "HostDirectory=" << directory << "\n";
+        return 0;
+    }
     if (!((command == "save" && argc == 5) || (command == "load" && argc == 4))) {
-        std::fprintf(stderr, "usage: params-project-host save <project> <sample> <report> | load <project> <report>\n");
+        std::fprintf(stderr, "usage: params-project-host save <project> <sample> <report> | load <project> <report>"
+                             " | hostdir <report>\n");
         return 2;
     }
     auto module = InProcessModule();

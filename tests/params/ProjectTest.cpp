@@ -123,6 +123,41 @@ std::map<std::string, std::string> RunHostProgram(const std::string& program, co
     return values;
 }
 
+// The host program's path is asked for with 260 characters of room: one of exactly 260 fits and
+// gives its directory; one of 261 does not, and a cut text would name another directory. Here a
+// program really lies there; Windows runs no program from a path that long, and the unit test of
+// the rule stands in for it there.
+#if !defined(_WIN32)
+TEST(Project, AHostPathOfExactly260CharactersFitsItsBuffer)
+{
+    namespace fs = std::filesystem;
+    ScratchDir root;
+    const std::string program = PARAMS_PROJECT_HOST;
+    for (const size_t pathLength : {size_t(260), size_t(261)}) {
+        SCOPED_TRACE(pathLength);
+        // Nested folders of at most 100 characters each, until the program's path has the length.
+        fs::path folder = fs::path(root.Path()) / ("len" + std::to_string(pathLength));
+        const size_t fixed = folder.string().size() + 1 + program.size();
+        ASSERT_LT(fixed + 2, pathLength);
+        size_t missing = pathLength - fixed; // each folder adds its name and a separator
+        while (missing > 0) {
+            size_t name = missing - 1;
+            if (name > 100)
+                name = std::min<size_t>(100, missing - 3); // leaves room for a last folder
+            folder /= std::string(name, 'd');
+            missing -= name + 1;
+        }
+        fs::create_directories(folder);
+        const fs::path copy = folder / program;
+        ASSERT_EQ(copy.string().size(), pathLength);
+        fs::copy_file(fs::path(HostDirectory()) / program, copy);
+        const std::string report = (fs::path(root.Path()) / "hostdir.txt").string();
+        const auto values = RunHostProgram(copy.string(), "hostdir", report);
+        EXPECT_EQ(values.at("HostDirectory"), pathLength == 260 ? folder.string() : std::string());
+    }
+}
+#endif
+
 TEST(Project, ASampleBelowTheHostIsFoundAfterTheHostMovesWithIt)
 {
     namespace fs = std::filesystem;
