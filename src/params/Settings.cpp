@@ -170,9 +170,12 @@ void PlugIn::LoadSettings()
 
     Dialog.TypeList.SetCurSel(type);
     SelType = type;
-    // A raw file has as many channels as the host restored channel pins. The probe is the
+    // A raw file has as many channels as the host restored channel pins; a host that kept only
+    // the status pin says nothing of them, and the saved channel choice does. The probe is the
     // restored file's shape for the dialog and the pins; the open stream keeps its own.
-    const FileProbe probe = ProbeFile(filePath, nullptr, type, GetOutputCount() - 1);
+    const int32_t restoredPins = GetOutputCount() - 1;
+    const int32_t rawChannels = restoredPins > 0 ? restoredPins : (savedChannels >= 0 ? savedChannels + 1 : SelChannels.load());
+    const FileProbe probe = ProbeFile(filePath, nullptr, type, rawChannels);
 
     Dialog.StatusList.ResetContent();
     char line[64];

@@ -191,6 +191,29 @@ TEST(LoadSettings, AWavFileWithOnlyTheStatusPinAddsItsPinsUnderTheLock)
     }
 }
 
+// A host that kept only the status pin says nothing of a raw file's channels: the saved channel
+// choice does, and the pins are made for it, as for a WAV file's header.
+TEST(LoadSettings, ARawFileWithOnlyTheStatusPinTakesTheSavedChannelCount)
+{
+    RestoreScene s;
+    s.H.SetChannelPins(0);
+    const std::string path = s.Outside.File("take.i16");
+    WriteRaw(path, 600);
+    s.Restore(Block(path, 0, Integer16, 2));
+    EXPECT_EQ(s.E().FilePath, path);
+    EXPECT_EQ(s.E().SelChannels, 3);
+    EXPECT_EQ(s.H.ChannelItem(), 2);
+    EXPECT_EQ(s.H.ChannelPins(), 3);
+    EXPECT_THAT(s.H.StatusLines(), Contains("NumChannel : 3"));
+    EXPECT_EQ(s.H.Host().GetText(10), "FILE OPENED");
+
+    // The restored file plays at the next start.
+    s.H.Host().Start();
+    EXPECT_EQ(s.E().Streaming, 1);
+    s.H.Host().Stop();
+    EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
+}
+
 TEST(LoadSettings, MissingOrUnrecognisedFilesEndWithNoFile)
 {
     RestoreScene s;
