@@ -31,7 +31,10 @@ constexpr bool kAbsolutePathsBeginWithSeparator = platform::kPathSeparator == '/
 // found. False when the joined path does not fit.
 bool ResolveSavedPath(char* out, size_t size, const char* text, const char* hostDirectory)
 {
-    if (text[0] != platform::kPathSeparator)
+    // Two separators begin a network path (\\server\share\...): a file of its own, never one
+    // below the host directory.
+    const bool network = text[0] == platform::kPathSeparator && text[1] == platform::kPathSeparator;
+    if (text[0] != platform::kPathSeparator || network)
         return CopyText(out, size, text, kSettingsPathSize);
     const bool joined = JoinText(out, size, hostDirectory, text);
     if (kAbsolutePathsBeginWithSeparator && !(joined && platform::CanOpenForReading(out))

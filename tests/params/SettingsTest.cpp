@@ -349,6 +349,16 @@ TEST(LoadSettings, SavedTextsAreReadWithinTheirBytes)
     EXPECT_EQ(s.H.FileTitle(), " ");
 }
 
+// Two separators begin a network path: it is restored as it stands, not below the host.
+TEST(LoadSettings, ANetworkPathIsRestoredAsItStands)
+{
+    RestoreScene s;
+    const std::string share = kSep + kSep + "server" + kSep + "share" + kSep;
+    s.Restore(Block(share + "a.wav", 0, Wave16, 0));
+    EXPECT_EQ(s.H.Host().GetText(8), share);
+    EXPECT_EQ(s.H.Host().GetText(0), "a.wav");
+}
+
 TEST(LoadSettings, AnAbsolutePathOutsideTheHostIsRestoredUnchanged)
 {
     RestoreScene s;
