@@ -60,9 +60,11 @@ void PlugIn::AdoptFile(const char* path, int32_t channels, const PinFormat& dial
             char dir[platform::kPathComponentSize] = {};
             char name[platform::kPathComponentSize] = {};
             char ext[platform::kPathComponentSize] = {};
-            platform::SplitPath(path, drive, dir, name, ext);
-            JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
-            JoinText(FileName, sizeof FileName, name, ext);
+            // A chosen path of at most 257 characters always splits; nothing cut is ever stored.
+            if (platform::SplitPath(path, drive, dir, name, ext)) {
+                JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
+                JoinText(FileName, sizeof FileName, name, ext);
+            }
         }
     }
     if (origin == FileOrigin::LoadButton)
@@ -81,12 +83,14 @@ void PlugIn::SetFileByParameter(const char* text)
     char dir[platform::kPathComponentSize] = {};
     char name[platform::kPathComponentSize] = {};
     char ext[platform::kPathComponentSize] = {};
-    platform::SplitPath(text ? text : "", drive, dir, name, ext);
+    // A part that does not fit its 261 bytes is refused like a composed path that does not fit:
+    // nothing of the text is cut and used, and the texts stay as they were.
+    const bool partsFit = platform::SplitPath(text ? text : "", drive, dir, name, ext);
 
     // The texts are composed and stored in one locked step, so that two writers never mix parts.
     char path[platform::kMaxComposedPath + 1] = {};
-    bool fits;
-    {
+    bool fits = false;
+    if (partsFit) {
         std::lock_guard<std::mutex> texts(TextLock);
         if (drive[0] || dir[0])
             JoinText(WorkingDir, sizeof WorkingDir, drive, dir);

@@ -107,7 +107,12 @@ void PlugIn::LoadSettings()
     char dir[platform::kPathComponentSize] = {};
     char name[platform::kPathComponentSize] = {};
     char ext[platform::kPathComponentSize] = {};
-    platform::SplitPath(filePath, drive, dir, name, ext);
+    // A path with a part longer than its 261 bytes is taken as no path, as one that does not fit:
+    // a cut directory would name some other one.
+    if (!platform::SplitPath(filePath, drive, dir, name, ext)) {
+        filePath[0] = 0;
+        platform::SplitPath(filePath, drive, dir, name, ext);
+    }
     {
         std::lock_guard<std::mutex> texts(TextLock);
         CopyText(FilePath, sizeof FilePath, filePath, sizeof filePath);

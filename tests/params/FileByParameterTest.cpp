@@ -175,6 +175,41 @@ TEST(FileByParameter, AComposedPathLongerThan260CharactersIsRefusedLikeAMissingF
     }
 }
 
+// A part of the text that does not fit its 261 bytes is refused like a composed path that does
+// not fit: nothing of it is cut and used, the texts stay, the stream stops.
+TEST(FileByParameter, APartLongerThan260CharactersIsRefusedNotCut)
+{
+    FileScene s;
+    s.H.Host().SetText(0, s.Folder + "a.i16");
+    const std::string longFolder = s.Folder + std::string(264, 'd') + kSep;
+    for (const int32_t id : {0, 8}) {
+        SCOPED_TRACE(id);
+        s.H.ClearTrace();
+        s.H.Host().SetText(id, longFolder + "b.i16");
+        EXPECT_EQ(s.H.Host().GetText(8), s.Folder);
+        EXPECT_EQ(s.H.Host().GetText(0), "a.i16");
+        EXPECT_EQ(s.E().FilePath, s.Folder + "a.i16");
+        EXPECT_EQ(s.E().Streaming, 0);
+        EXPECT_THAT(s.H.LogLines(), IsEmpty()) << "no switch was tried";
+        EXPECT_THAT(s.H.Changed(), ElementsAre(0, 8, 10));
+    }
+#if !defined(_WIN32)
+    // Cut to 260 characters, the directory named an existing file of its own (Windows has no
+    // paths that long to open).
+    FileScene fresh;
+    std::string relative;
+    while (fresh.Folder.size() + relative.size() < 150)
+        relative += std::string(100, 'q') + kSep;
+    relative += std::string(260 - fresh.Folder.size() - relative.size() - 4, 'f') + ".i16";
+    const std::string target = fresh.Dir.File(relative);
+    ASSERT_EQ(target.size(), 260u);
+    WriteRaw(target, 400);
+    fresh.H.Host().SetText(8, target + kSep + "more" + kSep);
+    EXPECT_STREQ(fresh.E().FilePath, "") << "not switched to the file the cut directory names";
+    EXPECT_EQ(fresh.H.Host().GetText(8), "");
+#endif
+}
+
 TEST(FileByParameter, AnEmptyTextStopsTheFile)
 {
     FileScene s;

@@ -349,6 +349,19 @@ TEST(LoadSettings, SavedTextsAreReadWithinTheirBytes)
     EXPECT_EQ(s.H.FileTitle(), " ");
 }
 
+// A saved path whose directory is longer than its 261 bytes is taken as no path: the file-name
+// parameters are not left with a cut directory that names some other folder.
+TEST(LoadSettings, APathWithAPartLongerThan260CharactersIsTakenAsNoPath)
+{
+    RestoreScene s;
+    const std::string path = s.Outside.Path() + kSep + std::string(366, 'd') + kSep + "a.i16";
+    s.Restore(Block(path, 0, Integer16, 1));
+    EXPECT_STREQ(s.E().FilePath, "");
+    EXPECT_EQ(s.H.Host().GetText(8), "");
+    EXPECT_EQ(s.H.Host().GetText(0), "");
+    EXPECT_EQ(s.H.Host().GetText(10), "FILE NOT FOUND!!!");
+}
+
 // Two separators begin a network path: it is restored as it stands, not below the host.
 TEST(LoadSettings, ANetworkPathIsRestoredAsItStands)
 {

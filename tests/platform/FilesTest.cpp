@@ -250,21 +250,30 @@ TEST(PathTest, SplitsIntoDriveDirectoryNameAndExtension)
     EXPECT_STREQ(name, "b");
 }
 
-TEST(PathTest, LongPartsAreCutToTheirBuffers)
+// A part that does not fit its buffer is refused, not cut: a cut part names some other file.
+TEST(PathTest, LongPartsAreRefusedNotCut)
 {
-    const std::string longDir = std::string(400, 'd') + "/";
-    const std::string longName = std::string(300, 'n');
-    const std::string path = longDir + longName + "." + std::string(280, 'e');
     char dir[platform::kPathComponentSize + 1], name[platform::kPathComponentSize + 1], ext[platform::kPathComponentSize + 1];
-    std::memset(dir, 'X', sizeof dir);
-    std::memset(name, 'X', sizeof name);
-    std::memset(ext, 'X', sizeof ext);
-    platform::SplitPath(path.c_str(), nullptr, dir, name, ext);
-    EXPECT_EQ(std::strlen(dir), platform::kPathComponentSize - 1);
-    EXPECT_EQ(std::strlen(name), platform::kPathComponentSize - 1);
-    EXPECT_EQ(std::strlen(ext), platform::kPathComponentSize - 1);
-    EXPECT_EQ(ext[0], '.');
-    EXPECT_EQ(dir[platform::kPathComponentSize], 'X') << "nothing written past the buffer";
+    const struct {
+        std::string Path;
+        bool Fits;
+        size_t Dir, Name, Ext; // lengths of what is split out
+    } cases[] = {
+        {std::string(259, 'd') + "/" + std::string(260, 'n') + "." + std::string(259, 'e'), true, 260, 260, 260},
+        {std::string(260, 'd') + "/n.e", false, 0, 1, 2},
+        {"d/" + std::string(261, 'n') + ".e", false, 2, 0, 2},
+        {"d/n." + std::string(260, 'e'), false, 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        std::memset(dir, 'X', sizeof dir);
+        std::memset(name, 'X', sizeof name);
+        std::memset(ext, 'X', sizeof ext);
+        EXPECT_EQ(platform::SplitPath(c.Path.c_str(), nullptr, dir, name, ext), c.Fits) << c.Path.size();
+        EXPECT_EQ(std::strlen(dir), c.Dir);
+        EXPECT_EQ(std::strlen(name), c.Name);
+        EXPECT_EQ(std::strlen(ext), c.Ext);
+        EXPECT_EQ(dir[platform::kPathComponentSize], 'X') << "nothing written past the buffer";
+    }
 }
 
 TEST(PathTest, ExtensionIsFromTheLastDotOfTheWholePath)
