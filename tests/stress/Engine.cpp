@@ -4,6 +4,17 @@
 
 namespace stress {
 
+namespace {
+
+// A run ends after this long, and the next begins at once. Between two blocks of a run the
+// processing thread takes the host's lock again before a thread that waits in the reference
+// host's own calls (PinRecord, SetPins, Start, its answer to HOST_GET_PIN_FORMAT, ...) can have
+// it: only the effect's HOST_LOCK lets waiters in. With long blocks (pins of 999 999 elements)
+// those threads would wait for good. Between two runs no block runs for a moment.
+constexpr int64_t kRunSliceMs = 20;
+
+} // namespace
+
 void Engine::Run()
 {
     for (;;) {
@@ -16,10 +27,11 @@ void Engine::Run()
             EndRun = false;
         }
         refhost::ProcessOptions options;
-        options.AfterBlock = [this](int) {
+        const int64_t runStarted = Heartbeat::NowMs();
+        options.AfterBlock = [this, runStarted](int) {
             ++Tallies.Blocks;
             Beat.Mark();
-            return !EndRun.load(std::memory_order_relaxed);
+            return !EndRun.load(std::memory_order_relaxed) && Heartbeat::NowMs() - runStarted < kRunSliceMs;
         };
         Beat.Begin("Process, or the host's lock between blocks");
         // The run's end comes from EndRun; WaitProcessing pumps this thread's windows, of which

@@ -20,7 +20,7 @@ void ReadParameter(Stage& stage, Random& random, Heartbeat& beat);
 void ChangePins(Stage& stage, Random& random, Heartbeat& beat);
 
 // A pin format a host offers (parameter 5, PinFormatChanged): a channel pin of any kind, or one
-// that names no complete pin (no kind, no data type, no length).
+// that names no complete pin (no kind, no data type).
 PinFormat SomeOfferedPinFormat(const Stage& stage, Random& random);
 
 // Host thread: saves the project, or restores one that names another file, file type and

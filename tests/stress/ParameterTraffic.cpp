@@ -55,10 +55,16 @@ void FolderText(const Stage& stage, Random& random, ValueBuffer& value)
     }
 }
 
-// Parameter 5: the formats a host offers, complete or not.
+// Parameter 5: the formats a host offers, complete or not, and records no pin could have (a
+// length of none or below, every flag), which the dialog's controls must turn into a format.
 void PinFormatValue(const Stage& stage, Random& random, ValueBuffer& value)
 {
-    value.Put(SomeOfferedPinFormat(stage, random));
+    const PinFormat hostile[] = {
+        Samples::ChannelPin(PIN_VECTOR | PIN_INT16, -5, -5),
+        Samples::ChannelPin(PIN_VECTOR | PIN_INT32, 0, 0),
+        Samples::ChannelPin(0xFFFFFFFFu, 7, 7),
+    };
+    value.Put(Chance(random, 20) ? PickOf(random, hostile) : SomeOfferedPinFormat(stage, random));
 }
 
 struct WriteCase {

@@ -131,9 +131,6 @@ PinFormat SomeOfferedPinFormat(const Stage& stage, Random& random)
         Samples::ChannelPin(0, 0, 0),
         Samples::ChannelPin(PIN_VECTOR, 16, 16),
         Samples::ChannelPin(PIN_SCALAR, 1, 1),
-        Samples::ChannelPin(PIN_VECTOR | PIN_INT16, -5, -5),
-        Samples::ChannelPin(PIN_VECTOR | PIN_INT32, 0, 0),
-        Samples::ChannelPin(0xFFFFFFFFu, 9, 9),
     };
     return PickOf(random, incomplete);
 }
