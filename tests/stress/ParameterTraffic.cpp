@@ -7,6 +7,7 @@
 #include <string>
 
 #include "HostTraffic.h"
+#include "platform/Path.h"
 
 namespace stress {
 
@@ -23,7 +24,7 @@ struct ValueBuffer {
     }
 };
 
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string NameOf(const std::string& path) { return path.substr(path.rfind(platform::kPathSeparator) + 1); }
 
 // Parameter 0: a file by full path or by name, usable, hostile, missing, bare, empty, or a
 // text that fills the whole buffer.
@@ -48,7 +49,7 @@ void FileText(const Stage& stage, Random& random, ValueBuffer& value)
 void FolderText(const Stage& stage, Random& random, ValueBuffer& value)
 {
     switch (Pick(random, 5)) {
-    case 0: case 1: value.PutText(stage.Files.Folder() + "/"); break;
+    case 0: case 1: value.PutText(stage.Files.Folder() + platform::kPathSeparator); break;
     case 2: value.PutText(stage.Files.OtherFolder()); break;
     case 3: value.PutText(Chance(random, 50) ? std::string("/no/such/folder/") : std::string()); break;
     default: value.PutText(std::string(1024, 'd'), false); break;

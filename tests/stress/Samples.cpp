@@ -5,6 +5,7 @@
 
 #include "params/SampleFiles.h"
 #include "params/SettingsBlock.h"
+#include "platform/Path.h"
 
 namespace stress {
 
@@ -112,7 +113,7 @@ void Samples::WriteFiles()
 
 void Samples::MakeProjects(int32_t blockLength, int32_t sampleFormat)
 {
-    const std::string folder = Folder() + "/";
+    const std::string folder = Folder() + platform::kPathSeparator;
     const PinFormat playBuffer = ChannelPin(PIN_PLAY_BUFFER, blockLength, blockLength);
     const PinFormat vector16 = ChannelPin(PIN_VECTOR | PIN_INT16, 64, 64);
     const PinFormat scalarFloat = ChannelPin(PIN_SCALAR | PIN_FLOAT32, 1, 1);
@@ -134,7 +135,7 @@ void Samples::MakeProjects(int32_t blockLength, int32_t sampleFormat)
     add(PinsOf(8, playBuffer), SettingsChunks(folder + "eight.wav", kWave16, 7, 1, 1));
     add(PinsOf(1, vector16), SettingsChunks(folder + "mono.wav", kWave16, 0, 1, 1));
     add(PinsOf(3, scalarFloat), SettingsChunks(folder + "ramp.f32", kFloat32, 2, 0, 0));
-    add(PinsOf(2, playBuffer), SettingsChunks(folder + "other/ramp.i16", kInteger16, 1, 0, 1));
+    add(PinsOf(2, playBuffer), SettingsChunks(folder + "other" + platform::kPathSeparator + "ramp.i16", kInteger16, 1, 0, 1));
     add(PinsOf(3, playBuffer), SettingsChunks(folder + "ramp.i32", kInteger32, 2, 0, 0));
     // A channel pin shorter than pin 0, as a damaged project restores it.
     if (!Leftout.ShortPins) {

@@ -1,13 +1,10 @@
 #include "UserSession.h"
 
-#include "platform/headless/HeadlessTesting.h"
 #include "resource.h"
 
 namespace stress {
 
 namespace {
-
-namespace hl = platform::headless;
 
 // What a user types into the length field: lengths, and what the field must refuse.
 const char* const kLengths[] = {"2", "16", "64", "256", "1000", "4096", "1", "0", "999999", "abc", ""};
@@ -17,27 +14,29 @@ std::string WithoutExtension(const std::string& path) { return path.substr(0, pa
 } // namespace
 
 UserSession::UserSession(Stage& stage, Heartbeat& beat, uint32_t seed)
-    : Shared(stage), Beat(beat), Dice(seed), Dialog(stage.Host.DialogWindow()), User(Dialog)
+    : Shared(stage), Beat(beat), Dice(seed), Dialog(stage.Host.DialogWindow()), User(Dialog),
+      Answers(std::make_unique<paramtest::DialogAnswers>(Dialog))
 {
     platform::ShowWindow(Dialog, true);
 }
 
 // The user-interface thread. The open-file dialog chooses a file of any kind, a name without
-// its extension, a missing file, or is cancelled.
+// its extension, a missing file, or is cancelled; a message box is confirmed.
 bool UserSession::LoadFile()
 {
-    // The window system keeps what every dialog showed: forget it now and then.
+    // The answers keep what every dialog showed: forget it now and then.
     if (++LoadsSinceReset == 200) {
-        hl::ResetCommonDialogs();
+        Answers.reset();
+        Answers = std::make_unique<paramtest::DialogAnswers>(Dialog);
         LoadsSinceReset = 0;
     }
     const Samples& files = Shared.Files;
     switch (Pick(Dice, 8)) {
-    case 0: case 1: case 2: hl::SetOpenFileScript(hl::ChooseFile(PickOf(Dice, files.Playable()))); break;
-    case 3: hl::SetOpenFileScript(hl::ChooseFile(PickOf(Dice, files.Hostile()))); break;
-    case 4: hl::SetOpenFileScript(hl::ChooseFile(WithoutExtension(PickOf(Dice, files.Playable())))); break;
-    case 5: hl::SetOpenFileScript(hl::ChooseFile(files.Missing())); break;
-    default: hl::SetOpenFileScript(hl::CancelDialog()); break;
+    case 0: case 1: case 2: Answers->Choose(PickOf(Dice, files.Playable())); break;
+    case 3: Answers->Choose(PickOf(Dice, files.Hostile())); break;
+    case 4: Answers->Choose(WithoutExtension(PickOf(Dice, files.Playable()))); break;
+    case 5: Answers->Choose(files.Missing()); break;
+    default: Answers->Cancel(); break;
     }
     return User.Click(IDC_LOAD_FILE);
 }

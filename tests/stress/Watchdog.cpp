@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace stress {
 
@@ -54,6 +56,7 @@ void Watchdog::Fire(const std::vector<const Heartbeat*>& stuck)
         std::fprintf(stdout, "  %-12s %s\n", beat->ThreadName().c_str(), doing ? doing : "idle");
     }
     std::fflush(stdout);
+#if !defined(_WIN32)
     if (!StacksFile.empty()) {
         // Where each thread waits, for the report.
         const std::string command = "gdb -p " + std::to_string(::getpid()) +
@@ -62,6 +65,7 @@ void Watchdog::Fire(const std::vector<const Heartbeat*>& stuck)
         if (std::system(command.c_str()) == 0)
             std::fprintf(stdout, "stacks of all threads: %s\n", StacksFile.c_str());
     }
+#endif
     if (OnStuck)
         OnStuck();
     std::fflush(stdout);

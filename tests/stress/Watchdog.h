@@ -88,7 +88,7 @@ class Watchdog {
 public:
     // `onStuck` runs on the watchdog's thread once stuck threads were printed (the summary);
     // the process then ends with `exitStatus`. `stacksFile`, when not empty: gdb writes every
-    // thread's stack there first (nothing when it may not attach).
+    // thread's stack there first (natively, and only when it may attach).
     Watchdog(std::vector<Heartbeat*> beats, int64_t limitMs, std::function<void()> onStuck, int exitStatus,
              std::string stacksFile);
     ~Watchdog(); // stops watching
