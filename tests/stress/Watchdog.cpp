@@ -45,6 +45,8 @@ void Watchdog::Fire(const std::vector<const Heartbeat*>& stuck)
         std::fprintf(stdout, "  %-12s in %s for %.1f s\n", beat->ThreadName().c_str(), doing ? doing : "(done now)",
                      beat->MillisecondsSinceProgress() / 1000.0);
     }
+    // The others, with how long their calls have gone without progress: a deadlock that has
+    // just begun shows there too.
     std::fprintf(stdout, "the others:\n");
     for (const Heartbeat* beat : Beats) {
         bool isStuck = false;
@@ -53,7 +55,11 @@ void Watchdog::Fire(const std::vector<const Heartbeat*>& stuck)
         if (isStuck)
             continue;
         const char* doing = beat->Doing();
-        std::fprintf(stdout, "  %-12s %s\n", beat->ThreadName().c_str(), doing ? doing : "idle");
+        if (doing)
+            std::fprintf(stdout, "  %-12s in %s for %.1f s\n", beat->ThreadName().c_str(), doing,
+                         beat->MillisecondsSinceProgress() / 1000.0);
+        else
+            std::fprintf(stdout, "  %-12s idle\n", beat->ThreadName().c_str());
     }
     std::fflush(stdout);
 #if !defined(_WIN32)
