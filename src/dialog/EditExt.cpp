@@ -68,11 +68,14 @@ double LeadingDecimal(const char* text)
 
 } // namespace
 
-// Window thread.
+// Any thread: the window's own thread does the work.
 void CEditExt::SetText(const char* text)
 {
-    CopyCut(CommittedText, text ? text : "");
-    platform::Edit::SetText(CommittedText);
+    if (!Handle()) {
+        CopyCut(CommittedText, text ? text : "");
+        return;
+    }
+    Send(kSetCommittedText, 0, platform::LParam(text ? text : ""));
 }
 
 // Window thread: Enter or focus loss.
@@ -128,6 +131,10 @@ platform::LResult CEditExt::WindowProc(uint32_t message, platform::WParam w, pla
         CommitValue();
         return result;
     }
+    case kSetCommittedText:
+        CopyCut(CommittedText, reinterpret_cast<const char*>(l));
+        platform::Edit::SetText(CommittedText);
+        return 0;
     case platform::msg::Create: {
         // Only a control created through this class; a dialog that attaches one sets its own limit.
         const platform::LResult result = Default(message, w, l);

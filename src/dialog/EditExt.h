@@ -11,9 +11,13 @@ class CEditExt : public platform::Edit {
 public:
     static constexpr int kTextSize = 2048;
 
-    // Shows `text` and takes it as committed: the next Enter or focus loss takes nothing over
-    // unless the user edits it. Posts nothing.
+    // Any thread. Shows `text` and takes it as committed: the next Enter or focus loss takes
+    // nothing over unless the user edits it. Posts nothing. The committed text belongs to the
+    // window's thread, so the text is handed over with a message sent to the control itself.
     void SetText(const char* text);
+
+    // The message SetText sends to the control: lParam is the text.
+    static constexpr uint32_t kSetCommittedText = platform::msg::App + 2;
     void SetMaxValue(double value) { MaxValue = value; }
     void SetMinValue(double value) { MinValue = value; }
 
@@ -22,6 +26,7 @@ public:
 
     platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override;
 
+    // The window's thread only.
     char   CommittedText[kTextSize] = {};
     double MaxValue = DBL_MAX;
     double MinValue = -DBL_MAX;
