@@ -14,8 +14,10 @@ void PlugIn::MatchChannelPins(int32_t wanted, const PinFormat& dialogFormat, boo
     const bool fromDialog = GetOutputCount() <= 1;
     PinFormat format = fromDialog ? dialogFormat : HostPinFormat();
     // With the status pin alone, output pin 0's format is the status pin's: new pins take the
-    // dialog's settings, and settings that describe no pin add none.
-    if (fromDialog && emptyDialogFormatAddsNone && (format.Count == 0 || format.Flags == 0))
+    // dialog's settings, and settings that describe no pin add none. A negative length in the
+    // field (shown from a host's format) describes no pin for any origin: no pin holds fewer
+    // than no elements.
+    if (fromDialog && (format.Count < 0 || (emptyDialogFormatAddsNone && (format.Count == 0 || format.Flags == 0))))
         return;
     const int32_t present = GetOutputCount() - 1;
     for (int32_t i = present; i < wanted; ++i)

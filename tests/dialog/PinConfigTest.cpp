@@ -154,6 +154,22 @@ TEST_F(PinConfig, DialogFormatTakesTheFieldAsItStands)
     }
 }
 
+// A field that shows a negative length (a host's format shown in it) describes no pin: with only
+// the status pin left, a new channel count adds none rather than pins of fewer than no elements.
+TEST_F(PinConfig, ANegativeLengthInTheFieldAddsNoPins)
+{
+    Load(HOST_SAMPLES_16BIT, kBlock);
+    Host->SetInt(6, Integer16);
+    Host->SetPins({StatusPin()});
+    Dialog().PinKindList.SetCurSel(kVector);
+    Dialog().LengthEdit.SetText("-5");
+    Host->ClearTrace();
+    Host->SetInt(7, 2);
+    EXPECT_THAT(Host->TraceOf(HOST_ADD_OUTPUT), IsEmpty());
+    EXPECT_EQ(Host->PinCount(), 1);
+    EXPECT_THAT(Host->Violations(), IsEmpty());
+}
+
 // A 32-bit device with Wave16: only play buffers carry samples at the device's width.
 TEST_F(PinConfig, AdjustmentFollowsThePinKind)
 {
