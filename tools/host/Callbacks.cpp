@@ -129,7 +129,7 @@ int32_t Instance::Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntr
         }
         PinFormat format{};
         {
-            std::lock_guard<std::recursive_mutex> guard(HostLock);
+            const auto guard = TakeHostLock();
             if (!Pins.empty())
                 format = Pins.front().Format;
         }

@@ -54,7 +54,7 @@ Project Instance::SaveProject()
     project.BlockLength = BlockLengthAnswer.load();
     project.SampleFormat = SampleFormatAnswer.load();
     {
-        std::lock_guard<std::recursive_mutex> guard(HostLock);
+        const auto guard = TakeHostLock();
         for (const Pin& pin : Pins) {
             PinFormat format = pin.Format;
             format.Buffer = nullptr;

@@ -403,13 +403,13 @@ bool Instance::GuardsIntact(const Pin& pin) const
 
 int32_t Instance::PinCount() const
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     return int32_t(Pins.size());
 }
 
 PinFormat Instance::PinRecord(int32_t pin) const
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     if (pin < 0 || size_t(pin) >= Pins.size())
         return PinFormat{};
     return Pins[size_t(pin)].Format;
@@ -417,7 +417,7 @@ PinFormat Instance::PinRecord(int32_t pin) const
 
 const uint8_t* Instance::PinBuffer(int32_t pin) const
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     if (pin < 0 || size_t(pin) >= Pins.size())
         return nullptr;
     return Pins[size_t(pin)].Storage.data();
@@ -425,7 +425,7 @@ const uint8_t* Instance::PinBuffer(int32_t pin) const
 
 size_t Instance::PinBytes(int32_t pin) const
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     if (pin < 0 || size_t(pin) >= Pins.size())
         return 0;
     return Pins[size_t(pin)].Bytes;
@@ -433,7 +433,7 @@ size_t Instance::PinBytes(int32_t pin) const
 
 uint8_t Instance::StatusByte() const
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     if (Pins.empty() || Pins.back().Storage.empty())
         return 0;
     return Pins.back().Storage[0];
@@ -441,7 +441,7 @@ uint8_t Instance::StatusByte() const
 
 void Instance::SetPins(const std::vector<PinFormat>& formats)
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     Pins.clear();
     Pins.resize(std::min(formats.size(), size_t(kMaxPins)));
     for (size_t i = 0; i < Pins.size(); ++i)
@@ -451,14 +451,14 @@ void Instance::SetPins(const std::vector<PinFormat>& formats)
 
 void Instance::SetPinFormatByHost(int32_t pin, const PinFormat& format)
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     if (pin >= 0 && size_t(pin) < Pins.size())
         AllocatePin(Pins[size_t(pin)], format);
 }
 
 void Instance::FillPin(int32_t pin, uint8_t value)
 {
-    std::lock_guard<std::recursive_mutex> guard(HostLock);
+    const auto guard = TakeHostLock();
     if (pin >= 0 && size_t(pin) < Pins.size())
         std::fill(Pins[size_t(pin)].Storage.begin(), Pins[size_t(pin)].Storage.begin() + std::ptrdiff_t(Pins[size_t(pin)].Bytes), value);
 }
@@ -498,6 +498,14 @@ int Instance::TotalLockDepth() const
     for (const auto& entry : Depths)
         total += entry.second;
     return total;
+}
+
+std::unique_lock<std::recursive_mutex> Instance::TakeHostLock() const
+{
+    ++Waiters;
+    std::unique_lock<std::recursive_mutex> guard(HostLock);
+    --Waiters;
+    return guard;
 }
 
 void Instance::LockForPlugIn()

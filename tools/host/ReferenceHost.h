@@ -391,6 +391,9 @@ private:
     ThreadRole RoleOfCallingThread() const;
     int& DepthOfCallingThread();
     void LockForPlugIn();
+    // The host's own lock around its pins: counted as a waiter, so the processing thread lets
+    // it in between blocks instead of taking the lock back at once.
+    std::unique_lock<std::recursive_mutex> TakeHostLock() const;
     bool UnlockForPlugIn(); // false when this thread holds no HOST_LOCK
     void ReleaseLeftoverLocks(const char* operation);
     struct OperationScope;
@@ -417,7 +420,7 @@ private:
     mutable std::mutex DepthMutex;
     std::map<std::thread::id, int> Depths;
     std::atomic<int> DepthsHeld{0}; // the sum of Depths: 0 lets a returning call skip the lookup
-    std::atomic<int> Waiters{0};
+    mutable std::atomic<int> Waiters{0}; // threads waiting for HostLock, the plug-in's or the host's own calls
     std::atomic<bool> UiWaiting{false}; // the UI thread waits for the plug-in's HOST_LOCK
 
     // Run state.
