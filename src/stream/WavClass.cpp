@@ -106,24 +106,27 @@ int WavClass::ReadBlock(void* buffer, uint32_t sampleCount)
     if (sampleCount == 0 || !buffer || !File.IsOpen() || BytesPerSample <= 0)
         return 0;
     const size_t bytes = size_t(sampleCount) * size_t(BytesPerSample);
-    // Once a read has run past the physical end, every block is silence.
-    if (File.AtEnd()) {
+    // Once a read has run past the end of the data, every block is silence.
+    if (AtEnd()) {
         std::memset(buffer, 0, bytes);
         return 0;
     }
-    const size_t samples = File.Read(buffer, size_t(BytesPerSample), sampleCount);
-    const int64_t intoData = File.Tell() - int64_t(Info.DataOffset);
-    if (intoData <= int64_t(Info.DataSize))
-        return int(samples * size_t(BytesPerSample));
-    // The read crossed the end of the data into the chunks behind it: those bytes are not sound,
-    // and the samples before them are dropped with them.
-    std::memset(buffer, 0, bytes);
-    return 0;
+    // The chunks behind the data are not sound: the read stops at the end of the data, and a
+    // read that wanted more meets the end, as one past the end of the file would.
+    const int64_t position = File.Tell();
+    const int64_t dataEnd = int64_t(Info.DataOffset) + int64_t(Info.DataSize);
+    const uint64_t left = position >= 0 && position < dataEnd ? uint64_t(dataEnd - position) : 0;
+    const size_t wholeSamplesLeft = size_t(left / uint64_t(BytesPerSample));
+    const size_t asked = wholeSamplesLeft < sampleCount ? wholeSamplesLeft : size_t(sampleCount);
+    const size_t samples = asked > 0 ? File.Read(buffer, size_t(BytesPerSample), asked) : 0;
+    if (asked < sampleCount)
+        DataEnded = true;
+    return int(samples * size_t(BytesPerSample));
 }
 
 const uint8_t* WavClass::TakeBlock(uint32_t sampleCount)
 {
-    if (sampleCount == 0 || !File.IsOpen() || BytesPerSample <= 0 || File.AtEnd())
+    if (sampleCount == 0 || !File.IsOpen() || BytesPerSample <= 0 || AtEnd())
         return nullptr;
     const size_t bytes = size_t(sampleCount) * size_t(BytesPerSample);
     // Only a block that ends within the data: one running into the chunks behind it is ReadBlock's.
@@ -135,8 +138,8 @@ const uint8_t* WavClass::TakeBlock(uint32_t sampleCount)
 
 int WavClass::Rewind()
 {
-    if (File.IsOpen() && IsOpen)
-        File.Seek(int64_t(Info.DataOffset), platform::FileStream::Origin::Begin);
+    if (File.IsOpen() && IsOpen && File.Seek(int64_t(Info.DataOffset), platform::FileStream::Origin::Begin))
+        DataEnded = false;
     return 0;
 }
 
@@ -144,6 +147,7 @@ int WavClass::Close()
 {
     File.Close();
     IsOpen = false;
+    DataEnded = false;
     return 0;
 }
 
@@ -151,5 +155,8 @@ bool WavClass::SeekTo(int64_t offset)
 {
     if (offset < 0 || !File.IsOpen())
         return false;
-    return File.Seek(offset, platform::FileStream::Origin::Begin);
+    if (!File.Seek(offset, platform::FileStream::Origin::Begin))
+        return false;
+    DataEnded = false;
+    return true;
 }

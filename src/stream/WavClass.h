@@ -36,8 +36,10 @@ public:
     // Reads and walks the header of an open file. 0 and fills info, Info and BytesPerSample,
     // or -1 and changes nothing.
     int ReadHeader(platform::FileStream& file, WavInfo& info);
-    // Reads up to sampleCount samples into buffer; returns the bytes delivered. Past the end of
-    // the data it delivers zeros and returns 0 (the end-of-data rule).
+    // Reads up to sampleCount samples into buffer; returns the bytes delivered. The end of the
+    // data chunk is the end of the sound, whatever chunks follow it: a read never goes beyond
+    // it, and one that asks for more than is left meets the end there, as a read past the end of
+    // a file whose data chunk comes last does. At the end it delivers zeros and returns 0.
     int ReadBlock(void* buffer, uint32_t sampleCount);
     // Where the next sampleCount samples lie when the file's buffer holds them all and they end
     // within the data: taken as a ReadBlock that delivers them all would take them (valid until
@@ -50,7 +52,8 @@ public:
 
     // Position of the file in bytes from its start; -1 when closed.
     int64_t Position() const { return File.Tell(); }
-    bool AtEnd() const { return File.AtEnd(); }
+    // A read has run past the end of the data (or of the file).
+    bool AtEnd() const { return DataEnded || File.AtEnd(); }
     // Moves to an absolute byte offset; false (position unchanged) for a negative offset.
     bool SeekTo(int64_t offset);
 
@@ -58,6 +61,10 @@ public:
     WavInfo Info;
     bool    IsOpen = false;
     int     BytesPerSample = 0;
+
+private:
+    // A read asked for more than the data chunk held; cleared by every move of the file.
+    bool DataEnded = false;
 };
 
 // What ProbeFile reports of a file before it is opened.

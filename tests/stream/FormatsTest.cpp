@@ -196,23 +196,29 @@ TEST(WavReadBlock, EndOfDataRule)
     EXPECT_EQ(buffer[1], 2);
     reader.Close();
 
-    // Four samples, then a LIST chunk of 8 bytes: 16 bytes after the data before the file ends.
+    // Four samples, then a LIST chunk of 8 bytes: the end of the data is the end of the sound, as
+    // if the data chunk ended the file.
     const std::string trailing = dir + "trailing.wav";
     WriteFileBytes(trailing, Riff({Chunk("fmt ", FormatBody(1, 8000, 16)), Chunk("data", Samples16({1, 2, 3, 4})),
                                    Chunk("LIST", Bytes(8, 0x7F))}));
     ASSERT_EQ(reader.Open(trailing.c_str(), info), 0);
     EXPECT_EQ(reader.ReadBlock(buffer, 3), 6);
     fill();
-    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0); // crosses the end of the data: all zeros
+    EXPECT_EQ(reader.ReadBlock(buffer, 3), 2); // the last sample of the data, and the end met
+    EXPECT_EQ(buffer[0], 4);
+    EXPECT_EQ(buffer[1], 0x5555) << "the rest as the caller had it, as at the end of a file";
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(reader.Position(), 52) << "nothing of the LIST chunk was read";
+    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0); // from then on: zeros
     EXPECT_EQ(buffer[0], 0);
-    EXPECT_EQ(buffer[2], 0);
-    EXPECT_EQ(buffer[3], 0x5555); // only the samples asked for
+    EXPECT_EQ(reader.Rewind(), 0);
     EXPECT_FALSE(reader.AtEnd());
-    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0);
-    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0); // ends exactly at the end of the file
+    EXPECT_EQ(reader.ReadBlock(buffer, 4), 8); // exactly to the end of the data: no end yet
     EXPECT_FALSE(reader.AtEnd());
-    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0);
-    EXPECT_TRUE(reader.AtEnd()); // only once the LIST chunk has been read through
+    fill();
+    EXPECT_EQ(reader.ReadBlock(buffer, 4), 0); // reads nothing, meets the end, leaves the buffer
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(buffer[0], 0x5555);
     reader.Close();
     EXPECT_FALSE(reader.IsOpen);
 
@@ -232,8 +238,8 @@ TEST(WavReadBlock, EndOfDataRule)
     ASSERT_NE(taken, nullptr) << "ends exactly at the end of the data";
     EXPECT_EQ(taken[0], 4);
     EXPECT_EQ(reader.TakeBlock(1), nullptr);
-    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0); // the rule for the chunks behind holds as before
-    EXPECT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadBlock(buffer, 3), 0); // the end of the data, met as ever
+    EXPECT_TRUE(reader.AtEnd());
     reader.Close();
     EXPECT_EQ(reader.TakeBlock(1), nullptr);
 }

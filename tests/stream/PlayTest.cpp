@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
+#include "WavBuilder.h"
 
 namespace streamtest {
 namespace {
@@ -140,6 +141,47 @@ TEST(Play, FileNoLongerThanABlockLoopsWithoutCompletion)
     const PlayCase c{"WAV 900 frames, block 1000, Loop", "wav_stereo_900.wav", Wave16, 2, "wav_stereo_900.pcm16", true,
                      {{1, once}, {1, once}, {1, once}}};
     ExpectBlocks(c, PIN_PLAY_BUFFER);
+}
+
+// Editors put LIST or id3 chunks after the data. Such a file plays exactly as the same file with
+// its data chunk last: the same blocks, the status in the same block, the same seamless loop.
+TEST(TrailingChunks, AFileWithChunksAfterItsDataPlaysAsOneWithItsDataLast)
+{
+    const std::string dir = ScratchDir();
+    std::vector<int16_t> samples(2 * 1000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(i + 1);
+    const Bytes fmt = Chunk("fmt ", FormatBody(2, 8000, 16));
+    const Bytes data = Chunk("data", Samples16(samples));
+    WriteFileBytes(dir + "last.wav", Riff({fmt, data}));
+    WriteFileBytes(dir + "trailing.wav", Riff({fmt, data, Chunk("LIST", Bytes(8000, 0x41)), Chunk("id3 ", Bytes(13, 7))}));
+
+    for (const int32_t block : {300, 250, 7, 1000, 1200}) {
+        for (const bool loop : {false, true}) {
+            SCOPED_TRACE("block " + std::to_string(block) + (loop ? ", loop" : ""));
+            StreamHost last(2, PIN_PLAY_BUFFER, block);
+            StreamHost trailing(2, PIN_PLAY_BUFFER, block);
+            last.Play(dir + "last.wav", Wave16, 2, loop);
+            trailing.Play(dir + "trailing.wav", Wave16, 2, loop);
+            ASSERT_EQ(trailing.Plug().Streaming, 1);
+            const int blocks = 2 * (2000 / block + 3);
+            int rose = 0;
+            for (int b = 0; b < blocks; ++b) {
+                SCOPED_TRACE("block " + std::to_string(b + 1));
+                last.Fill(0xEE);
+                trailing.Fill(0xEE);
+                last.Process();
+                trailing.Process();
+                ASSERT_EQ(trailing.Status(), last.Status());
+                rose += last.Status();
+                ASSERT_EQ(trailing.Samples<double>(0), last.Samples<double>(0));
+                ASSERT_EQ(trailing.Samples<double>(1), last.Samples<double>(1));
+            }
+            EXPECT_GT(rose, 0) << "the end was met";
+            last.Stop();
+            trailing.Stop();
+        }
+    }
 }
 
 } // namespace
