@@ -55,8 +55,9 @@ LResult DefaultProcedure(WindowHandle window, uint32_t message, WParam w, LParam
 // Whether the calling thread owns the window (false when there is no window).
 bool IsWindowOfCallingThread(WindowHandle window);
 
-// The system's millisecond tick.
+// The system's millisecond tick, and the most it moves in one step.
 uint32_t SystemTickMs();
+uint32_t SystemTickStepMs();
 
 } // namespace backend
 } // namespace platform

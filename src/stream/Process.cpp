@@ -61,8 +61,9 @@ void ReportProgress(PlugIn& self, int64_t position)
     if (percent == self.LastPercent)
         return;
     const uint32_t tick = platform::TickMs();
-    // The difference is taken modulo 2^32, so the tick count may wrap.
-    if (uint32_t(tick - self.LastPostTick) < kProgressIntervalMs)
+    // The difference is taken modulo 2^32, so the tick count may wrap. The tick moves in steps of
+    // the system timer: 200 ms of ticks may be less in real time, so the rule waits a step more.
+    if (uint32_t(tick - self.LastPostTick) < kProgressIntervalMs + platform::TickStepMs())
         return;
     self.LastPostTick = tick;
     self.LastPercent = percent;

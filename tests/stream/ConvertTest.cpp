@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
+#include "platform/Clock.h"
 #include "WavBuilder.h"
 #include "platform/Window.h"
 
@@ -377,6 +378,28 @@ TEST(Process, ProgressIsPostedOnChangeAtMostEvery200ms)
     EXPECT_EQ(plug.LastPostTick, 0x10u);
     host.Stop();
     UseRealTicks();
+}
+
+// The system's tick moves in steps of its timer (about 16 ms on Windows): two ticks 200 apart
+// may be only 185 ms apart in real time, so a post waits for 200 ms and one step more.
+TEST(Process, TheProgressIntervalHoldsInRealTimeForATickThatMovesInSteps)
+{
+    UseFakeTicks(16);
+    StreamHost host(2, PIN_PLAY_BUFFER, 10);
+    host.Play(FixturePath("raw_stereo_1000.i16"), Integer16, 2);
+    PlugIn& plug = host.Plug();
+    FakeTicks = 1000;
+    host.Process();
+    ASSERT_EQ(plug.LastPostTick, 1000u);
+    for (const auto& s : {std::pair<uint32_t, uint32_t>{1200, 1000}, {1215, 1000}, {1216, 1216}}) {
+        FakeTicks = s.first;
+        host.Process();
+        EXPECT_EQ(plug.LastPostTick, s.second) << s.first;
+    }
+    host.Stop();
+    UseRealTicks();
+    EXPECT_GE(platform::TickStepMs(), 1u);
+    EXPECT_LE(platform::TickStepMs(), 100u) << "the system's timer";
 }
 
 } // namespace

@@ -23,10 +23,10 @@ uint32_t FakeTickSource() { return FakeTicks; }
 } // namespace
 
 uint32_t FakeTicks = 0;
-void UseFakeTicks()
+void UseFakeTicks(uint32_t stepMs)
 {
     FakeTicks = 0;
-    platform::SetTickSource(&FakeTickSource);
+    platform::SetTickSource(&FakeTickSource, stepMs);
 }
 void UseRealTicks() { platform::SetTickSource(nullptr); }
 

@@ -106,7 +106,8 @@ std::string SamplePath(const std::string& name);
 
 // The ticks the progress rate limit sees; tests advance it by hand.
 extern uint32_t FakeTicks;
-void UseFakeTicks();   // installs FakeTicks as the tick source (and resets it to 0)
+// Installs FakeTicks as the tick source (and resets it to 0), moving in steps of `stepMs`.
+void UseFakeTicks(uint32_t stepMs = 0);
 void UseRealTicks();
 
 } // namespace streamtest

@@ -105,5 +105,15 @@ uint32_t SystemTickMs()
     return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
 }
 
+// The coarse clock moves once per kernel tick; a count in whole milliseconds adds one more.
+uint32_t SystemTickStepMs()
+{
+    timespec resolution{};
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
+        return 16;
+    const uint64_t nanoseconds = uint64_t(resolution.tv_sec) * 1000000000u + uint64_t(resolution.tv_nsec);
+    return uint32_t((nanoseconds + 999999u) / 1000000u) + 1;
+}
+
 } // namespace backend
 } // namespace platform

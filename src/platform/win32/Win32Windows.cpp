@@ -225,5 +225,16 @@ uint32_t SystemTickMs()
     return uint32_t(::GetTickCount());
 }
 
+// GetTickCount moves once per interrupt of the system timer (15.625 ms by default; the system
+// says its interval in 100-ns units); a count in whole milliseconds adds one more.
+uint32_t SystemTickStepMs()
+{
+    DWORD adjustment = 0, increment = 0;
+    BOOL disabled = FALSE;
+    if (!::GetSystemTimeAdjustment(&adjustment, &increment, &disabled) || increment == 0)
+        return 17;
+    return uint32_t((uint64_t(increment) + 9999u) / 10000u) + 1;
+}
+
 } // namespace backend
 } // namespace platform
