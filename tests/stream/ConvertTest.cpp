@@ -380,6 +380,44 @@ TEST(Process, ProgressIsPostedOnChangeAtMostEvery200ms)
     UseRealTicks();
 }
 
+// A WAV file posts its progress as a raw one does, from the position in the whole file: the header
+// counts. One block of 10 stereo frames of a 4044-byte file stands at byte 84: 2 %.
+TEST(Process, AWavFilePostsItsProgressFromThePositionInTheWholeFile)
+{
+    UseFakeTicks();
+    StreamHost host(2, PIN_PLAY_BUFFER, 10);
+    host.Play(FixturePath("wav_stereo_1000.wav"), Wave16, 2);
+    FakeTicks = 1000;
+    host.Process();
+    EXPECT_EQ(host.Plug().LastPercent, 2);
+    platform::PumpMessages();
+    EXPECT_EQ(host.Plug().Dialog.PositionBar.GetPos(), 2);
+    host.Stop();
+    UseRealTicks();
+}
+
+// An empty raw file has no length to take a percentage of: nothing is posted, ever.
+TEST(Process, AnEmptyRawFilePostsNoProgress)
+{
+    UseFakeTicks();
+    const std::string dir = ScratchDir();
+    WriteFileBytes(dir + "empty.i16", {});
+    StreamHost host(1, PIN_PLAY_BUFFER, 16);
+    host.Play(dir + "empty.i16", Integer16, 1);
+    ASSERT_EQ(host.Plug().Streaming, 1);
+    platform::PumpMessages(); // the opening's 0
+    host.Plug().Dialog.PositionBar.SetPos(7);
+    for (uint32_t tick : {1000u, 2000u, 3000u}) {
+        FakeTicks = tick;
+        host.Process();
+    }
+    platform::PumpMessages();
+    EXPECT_EQ(host.Plug().LastPercent, 0);
+    EXPECT_EQ(host.Plug().Dialog.PositionBar.GetPos(), 7);
+    host.Stop();
+    UseRealTicks();
+}
+
 // The system's tick moves in steps of its timer (about 16 ms on Windows): two ticks 200 apart
 // may be only 185 ms apart in real time, so a post waits for 200 ms and one step more.
 TEST(Process, TheProgressIntervalHoldsInRealTimeForATickThatMovesInSteps)

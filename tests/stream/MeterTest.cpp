@@ -57,6 +57,13 @@ TEST(Meter, SilentPinsMeasureMinusInfinity)
     EXPECT_EQ(host.Plug().Levels[0], -std::numeric_limits<double>::infinity());
     EXPECT_EQ(host.Plug().Levels[1], -std::numeric_limits<double>::infinity());
     EXPECT_EQ(host.Plug().Levels[2], -kLevelRef16); // no such pin
+
+    // A pin without a buffer is passed over: its level stays what the last block made it.
+    host.Plug().Levels[1] = -12.5;
+    host.NullBuffer(1);
+    host.Process();
+    EXPECT_EQ(host.Plug().Levels[0], -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(host.Plug().Levels[1], -12.5);
     host.Stop();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
+#include "platform/Window.h"
 #include "WavBuilder.h"
 
 namespace streamtest {
@@ -155,9 +156,16 @@ TEST(OpenStream, StartingTwiceReopensFromTheStart)
     host.Play(FixturePath("raw_stereo_1000.i16"), Integer16, 2);
     host.Process();
     EXPECT_EQ(host.StreamPosition(), 400);
+    // Opening starts the progress afresh: the last percentage is forgotten and the bar told 0.
+    host.Plug().LastPercent = 40;
+    host.Plug().Dialog.PositionBar.SetPos(50);
     host.Start(); // no Stop in between: the first file and buffers are released, not leaked
     EXPECT_EQ(host.Plug().Streaming, 1);
     EXPECT_EQ(host.StreamPosition(), 0);
+    EXPECT_EQ(host.Plug().LastPercent, 0);
+    EXPECT_EQ(host.Plug().Dialog.PositionBar.GetPos(), 50) << "posted, not sent";
+    platform::PumpMessages();
+    EXPECT_EQ(host.Plug().Dialog.PositionBar.GetPos(), 0);
     host.Stop();
 }
 
@@ -178,6 +186,8 @@ TEST(SeekToPercent, PositionsByPercentOfTheLength)
         {raw, Integer16, 2, 150, 3960},  {wav, Wave16, 2, 101, 4004}, // above 100: 99 %
         {raw, Integer16, 2, 33, 1320},   {FixturePath("wav_6ch_1000.wav"), Wave16, 6, 10, 80 + 1200},
         {FixturePath("raw_stereo_1000.f64"), Float64, 2, 25, 4000},
+        // 33 % of 666 frames is frame 219.78: truncated to 219, never rounded to 220.
+        {FixturePath("raw_stereo_1000.f64"), Float64, 3, 33, 219 * 3 * 8},
         {raw, Integer16, 2, -5, -1},     {wav, Wave16, 2, INT32_MIN, -1}, // before the start
         {wav, Wave16, 2, -1, -1}, // 10 frames before the data would still lie inside the header
     };
@@ -259,6 +269,15 @@ TEST(BlockPosition, SecondsOfAWavFile)
     EXPECT_EQ(host.ParamChangedCount, 0); // the host is not told
     host.Stop();
     EXPECT_EQ(plug.GetBlockPosition(), 0);
+
+    // Seconds count from the first sample, not from the start of the file: after one block of
+    // 90 frames the file stands at byte 404, which is 360 bytes into the data, less than a second.
+    StreamHost ninety(2, PIN_PLAY_BUFFER, 90);
+    ninety.Play(dir + "slow.wav", Wave16, 2);
+    ninety.Process();
+    ASSERT_EQ(ninety.StreamPosition(), 404);
+    EXPECT_EQ(ninety.Plug().GetBlockPosition(), 0);
+    ninety.Stop();
 }
 
 // Raw Float32 on two channel pins with a block length of 256: one block is 2048 bytes.
@@ -295,6 +314,17 @@ TEST(BlockPosition, BlocksOfARawFile)
     EXPECT_EQ(host.StreamPosition(), 4096);
     EXPECT_EQ(host.LockDepth, 0);
     host.Stop();
+
+    // The unit counts the output pins less one, not the stream's channels: a mono stream with
+    // three channel pins moves three channels' worth of a block per unit.
+    WriteFileBytes(dir + "mono.f32", Bytes(8 * 3072, 0));
+    StreamHost mono(1, PIN_PLAY_BUFFER, 256);
+    mono.Play(dir + "mono.f32", Float32, 1);
+    mono.SetPins(3, PIN_PLAY_BUFFER, 256);
+    mono.Plug().SetBlockPosition(1);
+    EXPECT_EQ(mono.StreamPosition(), 3 * 256 * 4);
+    EXPECT_EQ(mono.Plug().GetBlockPosition(), 1);
+    mono.Stop();
 }
 
 } // namespace

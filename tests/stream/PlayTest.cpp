@@ -55,6 +55,10 @@ void ExpectBlocks(const PlayCase& c, uint32_t flags)
         host.Fill(0xEE); // every element must be written, the status byte too
         ASSERT_EQ(host.Process(), 1);
         EXPECT_EQ(host.Status(), c.blocks[b].status);
+        // Only the status pin's first byte is ever written.
+        const uint8_t* status = host.Bytes(host.OutputCount() - 1);
+        EXPECT_EQ(status[1], 0xEE);
+        EXPECT_EQ(status[3], 0xEE);
         EXPECT_EQ(host.Plug().EndOfFile, c.blocks[b].status);
         for (int32_t k = 0; k < c.channels; ++k) {
             std::vector<double> got;
