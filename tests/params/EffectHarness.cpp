@@ -66,6 +66,18 @@ std::vector<std::pair<int32_t, int>> Harness::States() const
     return states;
 }
 
+std::vector<std::string> Harness::Notifications() const
+{
+    std::vector<std::string> seen;
+    for (const refhost::TraceEntry& e : Instance->Trace()) {
+        if (e.Opcode == HOST_PARAM_CHANGED)
+            seen.push_back("changed " + std::to_string(e.Index));
+        else if (e.Opcode == HOST_PARAM_STATE && e.Param)
+            seen.push_back("state " + std::to_string(e.Param->Id) + "=" + std::to_string(e.Param->Enabled));
+    }
+    return seen;
+}
+
 std::vector<std::string> Harness::StatusLines() const
 {
     std::vector<std::string> lines;

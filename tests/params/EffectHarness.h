@@ -39,6 +39,8 @@ public:
     std::vector<std::string> LogLines() const;
     // HOST_PARAM_STATE as (id, enabled), in order.
     std::vector<std::pair<int32_t, int>> States() const;
+    // Both kinds of notification in the order they came: "changed 7", "state 7=1".
+    std::vector<std::string> Notifications() const;
 
     // ---- The dialog as the user sees it ----
     std::vector<std::string> StatusLines() const; // the status list, in its (sorted) order

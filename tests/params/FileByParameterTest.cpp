@@ -133,6 +133,11 @@ TEST(FileByParameter, AMissingFileClosesTheStreamAndKeepsTheTexts)
 TEST(FileByParameter, WhileTheHostRunsTheStreamReopensWithTheNewFile)
 {
     FileScene s;
+    // The other file's samples differ from the first one's, so the pins show which one plays.
+    std::vector<uint8_t> other(400);
+    for (size_t i = 0; i < other.size(); ++i)
+        other[i] = uint8_t(200 - i % 97);
+    WriteBytes(s.Other.File("a.i16"), other);
     s.H.Host().SetText(0, s.Folder + "a.i16");
     s.H.Host().Start();
     s.H.Host().ProcessBlocks(2);
@@ -140,6 +145,11 @@ TEST(FileByParameter, WhileTheHostRunsTheStreamReopensWithTheNewFile)
     EXPECT_EQ(s.E().Streaming, 1);
     EXPECT_EQ(s.E().FilePath, s.OtherFolder + "a.i16");
     s.H.Host().ProcessBlocks(1);
+    // The reopened stream plays the new file from its first frame.
+    const std::vector<double> samples = s.H.Host().PinSamples<double>(0);
+    ASSERT_GE(samples.size(), 2u);
+    EXPECT_EQ(samples[0], double(int16_t(other[0] | other[1] << 8)));
+    EXPECT_EQ(samples[1], double(int16_t(other[2] | other[3] << 8)));
     s.H.Host().Stop();
     EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
 }
@@ -157,6 +167,23 @@ TEST(FileByParameter, HostTextsAreReadWithinTheirBuffer)
     EXPECT_LT(std::strlen(s.E().WorkingDir), kPathBufferSize);
     EXPECT_EQ(s.H.Host().GetText(10), "FILE NOT FOUND!!!");
 }
+
+// The limit with files that exist: a composed path of 260 characters is taken, one of 261 is not
+// (Windows opens no file by a path of 260 characters, so only here).
+#if !defined(_WIN32)
+TEST(FileByParameter, TheComposedPathLimitHoldsForFilesThatExist)
+{
+    FileScene s;
+    for (const size_t length : {size_t(260), size_t(261)}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - s.Folder.size() - 4, 'x') + ".i16";
+        WriteRaw(s.Dir.File(name), 400);
+        s.H.Host().SetText(0, s.Folder + "a.i16");
+        s.H.Host().SetText(0, name);
+        EXPECT_EQ(s.E().FilePath, length == 260 ? s.Folder + name : s.Folder + "a.i16");
+    }
+}
+#endif
 
 TEST(FileByParameter, AComposedPathLongerThan260CharactersIsRefusedLikeAMissingFile)
 {

@@ -163,6 +163,21 @@ TEST(LoadFileButton, AWavFileSetsTheChannelsFromItsHeader)
     EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
 }
 
+// Whatever state the host last heard for parameter 7, a WAV file brings its own channel count:
+// the channel choice is disabled, and the host hears so when it had it enabled.
+TEST(LoadFileButton, AWavFileDisablesTheChannelChoiceThatWasEnabled)
+{
+    ButtonScene s;
+    s.E().Dialog.NumChannelEnabled = 1;
+    s.E().Dialog.ChannelList.Enable(true);
+    const std::string path = s.Dir.File("two.wav");
+    WriteWav(path, 2, 50);
+    s.Load(path);
+    EXPECT_FALSE(s.H.ChannelListEnabled());
+    EXPECT_THAT(s.H.States(), ElementsAre(std::pair<int32_t, int>(7, 0)));
+    EXPECT_EQ(s.E().Dialog.NumChannelEnabled, 0);
+}
+
 TEST(LoadFileButton, AWavFileOfMoreThanEightChannelsIsTakenWithAMessageAndTheOldChannels)
 {
     ButtonScene s;

@@ -181,13 +181,16 @@ TEST(GetParameter, AnswersZeroAndWritesOnlyTheIdsItKnows)
     h.Effect().SelType = Float32;
     std::strcpy(h.Effect().FileName, "a.f32");
     std::strcpy(h.Effect().WorkingDir, "dir/");
+    // Parameters 7 and 9 read the controls: the channel list's selection and the bar's position.
+    h.Effect().Dialog.ChannelList.SetCurSel(5);
+    h.Effect().Dialog.PositionBar.SetPos(42);
     const struct { int32_t Id; int Bytes; std::vector<uint8_t> Expected; } cases[] = {
         {1, 1, {1}},
         {2, 1, {1}},
         {64, 1, {1}},
         {6, 4, {4, 0, 0, 0}},
-        {7, 4, {0, 0, 0, 0}},
-        {9, 4, {0, 0, 0, 0}},
+        {7, 4, {5, 0, 0, 0}},
+        {9, 4, {42, 0, 0, 0}},
         {4, 4, {0, 0, 0, 0}},
         {0, 6, {'a', '.', 'f', '3', '2', 0}},
         {8, 5, {'d', 'i', 'r', '/', 0}},

@@ -155,6 +155,9 @@ TEST(LoadSettings, ARawFileBelowTheHostTakesTheChannelPinsTheHostRestored)
     EXPECT_THAT(s.H.StatusLines(), ElementsAre("Ext. : i16", "NumChannel : 3", "StartData  : 0"));
     EXPECT_THAT(s.H.Changed(), ElementsAre(7, 0, 8, 10, 7));
     EXPECT_THAT(s.H.States(), ElementsAre(std::pair<int32_t, int>(7, 1)));
+    // The enabled state of the channel choice goes out between the two notifications of 7.
+    EXPECT_THAT(s.H.Notifications(),
+                ElementsAre("changed 7", "state 7=1", "changed 0", "changed 8", "changed 10", "changed 7"));
     EXPECT_THAT(s.H.Calls({HOST_LOCK, HOST_UNLOCK, HOST_ADD_OUTPUT, HOST_REMOVE_OUTPUT}), IsEmpty());
     EXPECT_THAT(s.H.Calls({HOST_LOAD_DATA}), ElementsAre("HOST_LOAD_DATA 4", "HOST_LOAD_DATA 1024", "HOST_LOAD_DATA 1"));
     EXPECT_EQ(s.H.Host().GetText(10), "FILE OPENED");
