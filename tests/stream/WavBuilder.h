@@ -23,7 +23,10 @@ inline void Put32(Bytes& out, uint32_t v)
 }
 inline void PutId(Bytes& out, const char* id)
 {
-    out.insert(out.end(), id, id + 4);
+    // A byte at a time: the 32-bit build's optimiser takes a range insert into an empty vector
+    // for an overflow.
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(id[i]));
 }
 
 // The 16 bytes of a format chunk body.
