@@ -264,7 +264,10 @@ TEST_F(HostThreads, RestoringWhileBlocksRunNeverChangesWhatABlockReads)
     // The same project naming the six-channel file, with the two channel pins it had.
     std::memset(six.Chunks[1].data(), 0, 1020);
     std::memcpy(six.Chunks[1].data(), Six.data(), Six.size());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // 1.5 s by default; TESSARON_RESTORE_SECONDS asks for a longer run.
+    const char* asked = std::getenv("TESSARON_RESTORE_SECONDS");
+    const double seconds = asked ? std::atof(asked) : 1.5;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
     int restores = 0;
     while (std::chrono::steady_clock::now() < until) {
         const bool finished = Host->RunOnHostThread([&] {
