@@ -127,7 +127,7 @@ InstanceMemory MeasureInstance(const std::string& path, int32_t type, int32_t ch
         result.Problem = "the stream did not open";
     } else {
         result.Ok = true;
-        result.BlockBufferBytes = int64_t(plug.ReadBufferBytes);
+        result.BlockBufferBytes = int64_t(plug.Stream.BlockBufferBytes());
         result.NewBytes = after.NewBytes - before.NewBytes;
         result.LoadNewBytes = loaded.NewBytes - before.NewBytes;
         if (before.HeapBytes >= 0)

@@ -469,7 +469,7 @@ bool MeterAgrees(int block, double& worst)
     double levels[8] = {};
     plug.SetMeterOn(1);
     plug.SetGain(1.0);
-    plug.MeterBlock(ours.Outputs.data(), 8, block);
+    plug.MeterBlock(ours.Outputs.data(), 8, block, false);
     PlainMeter(plain, block, 1.0, kLevelRef16, levels);
     worst = 0.0;
     for (int k = 0; k < 8; ++k)
@@ -500,7 +500,7 @@ void MeterBench(benchmark::State& state, int block, std::string name)
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < steps; ++i) {
-            plug.MeterBlock(pins.Outputs.data(), 8, block);
+            plug.MeterBlock(pins.Outputs.data(), 8, block, false);
             benchmark::ClobberMemory();
         }
         const double seconds = Seconds(start, Clock::now());
