@@ -1,5 +1,7 @@
 #include "BenchFiles.h"
 
+#include "support/WavBuilder.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,17 +24,6 @@ uint32_t NextNoise(uint32_t& state)
     return state;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 std::vector<uint8_t> Samples(int32_t type, int32_t channels)
 {
     std::vector<uint8_t> bytes;
@@ -43,9 +34,9 @@ std::vector<uint8_t> Samples(int32_t type, int32_t channels)
             const float f = float(s) / 32768.0f;
             uint32_t bits;
             std::memcpy(&bits, &f, 4);
-            Put32(bytes, bits);
+            testsupport::Put32(bytes, bits);
         } else {
-            Put16(bytes, uint16_t(s));
+            testsupport::Put16(bytes, uint16_t(s));
         }
     }
     return bytes;
@@ -60,25 +51,14 @@ BenchFile Write(const std::string& name, int32_t type, int32_t channels)
     file.Channels = channels;
     file.SampleBytes = RawSampleBytes(type);
     file.Path = (dir / (name + "." + FileTypeExtension(type))).string();
-    std::vector<uint8_t> bytes;
     const std::vector<uint8_t> samples = Samples(type, channels);
+    std::vector<uint8_t> bytes = samples;
+    file.DataOffset = 0;
     if (type == Wave16) {
-        const uint32_t rate = 48000, align = uint32_t(channels) * 2;
-        bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
-        Put32(bytes, uint32_t(36 + samples.size()));
-        bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-        Put32(bytes, 16);
-        Put16(bytes, 1);
-        Put16(bytes, uint32_t(channels));
-        Put32(bytes, rate);
-        Put32(bytes, rate * align);
-        Put16(bytes, align);
-        Put16(bytes, 16);
-        bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
-        Put32(bytes, uint32_t(samples.size()));
+        using namespace testsupport;
+        bytes = Riff({Chunk("fmt ", FormatBody(uint16_t(channels), 48000, 16)), Chunk("data", samples)});
+        file.DataOffset = int32_t(bytes.size() - samples.size());
     }
-    file.DataOffset = int32_t(bytes.size());
-    bytes.insert(bytes.end(), samples.begin(), samples.end());
     std::FILE* out = std::fopen(file.Path.c_str(), "wb");
     if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
         throw std::runtime_error("cannot write " + file.Path);

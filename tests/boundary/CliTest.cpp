@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Cli.h"
+#include "support/WavBuilder.h"
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -55,8 +56,7 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes)
     std::fclose(file);
 }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); }
-void Put32(std::vector<uint8_t>& out, uint32_t v) { for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s)); }
+using testsupport::Put16;
 
 std::vector<int16_t> Ramp(size_t samples)
 {
@@ -76,21 +76,7 @@ std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples)
 
 std::vector<uint8_t> Wav(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate)
 {
-    std::vector<uint8_t> out{'R', 'I', 'F', 'F'};
-    Put32(out, uint32_t(36 + samples.size() * 2));
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, channels);
-    Put32(out, rate);
-    Put32(out, rate * channels * 2);
-    Put16(out, uint16_t(channels * 2));
-    Put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    Put32(out, uint32_t(samples.size() * 2));
-    const std::vector<uint8_t> data = Bytes(samples);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return testsupport::SimpleWav(channels, rate, samples);
 }
 
 // Files made for one test and removed after it.

@@ -14,7 +14,6 @@
 // region of size 0 (a known false alarm of -Wstringop-overflow).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
-#include "WavBuilder.h"
 #pragma GCC diagnostic pop
 #include "stream/Convert.h"
 
@@ -162,7 +161,7 @@ TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
 // the short read at the end (a partial frame included), looping and seeks in between.
 TEST(StreamPosition, KeptPositionFollowsTheFile)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     std::vector<int16_t> samples(2 * 1000 + 1); // a stray sample at the end: the last frame is partial
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(i * 37);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
-#include "WavBuilder.h"
 
 namespace streamtest {
 namespace {
@@ -104,7 +103,7 @@ std::vector<HeaderCase> HeaderCases()
 
 TEST(WavHeader, ChunkWalk)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     for (const HeaderCase& c : HeaderCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "case.wav";
@@ -146,7 +145,7 @@ TEST(WavHeader, SoxExtensibleFormatChunkIsSkipped)
 
 TEST(WavHeader, OtherSampleWidthsAreRefusedButTheirHeaderIsRead)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     for (uint16_t bits : {8, 24, 32}) {
         const std::string path = dir + "wide.wav";
         WriteFileBytes(path, Riff({Chunk("fmt ", FormatBody(2, 8000, bits)), Chunk("data", Bytes(12, 0))}));
@@ -164,7 +163,7 @@ TEST(WavHeader, OtherSampleWidthsAreRefusedButTheirHeaderIsRead)
 
 TEST(WavReadBlock, EndOfDataRule)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     // Four mono samples; the data chunk ends the file.
     const std::string ending = dir + "ending.wav";
     WriteFileBytes(ending, SimpleWav(1, 8000, {1, 2, 3, 4}));
@@ -246,7 +245,7 @@ TEST(WavReadBlock, EndOfDataRule)
 
 TEST(ProbeFile, ReportsTheShapeUnderTheSelectedType)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     const std::string eightBit = dir + "eight.wav";
     WriteFileBytes(eightBit, Riff({Chunk("fmt ", FormatBody(3, 8000, 8)), Chunk("data", Bytes(9, 0x80))}));
     const std::string stereo = FixturePath("wav_stereo_1000.wav");

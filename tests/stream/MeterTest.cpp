@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
-#include "WavBuilder.h"
 
 namespace streamtest {
 namespace {
@@ -21,7 +20,7 @@ std::string ConstantFile(const std::string& dir, int16_t value, int32_t channels
 
 TEST(Meter, GainAndLevelOfAConstantBlock)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     const std::string path = ConstantFile(dir, 1000, 1, 64);
     struct Case { int32_t hostFormat; double levelRef; };
     const Case cases[] = {
@@ -69,7 +68,7 @@ TEST(Meter, SilentPinsMeasureMinusInfinity)
 
 TEST(Meter, SwitchingOffResetsTheLevelsAndStopsTheGain)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     StreamHost host(1, PIN_PLAY_BUFFER, 64);
     host.Play(ConstantFile(dir, 1000, 1, 640), Integer16, 1);
     PlugIn& plug = host.Plug();
@@ -94,7 +93,7 @@ TEST(Meter, SwitchingOffResetsTheLevelsAndStopsTheGain)
 
 TEST(Meter, PinsFrom16OnAreGainedWithoutALevel)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     StreamHost host(18, PIN_PLAY_BUFFER, 8);
     host.Play(ConstantFile(dir, 100, 18, 8), Integer16, 18);
     host.Plug().SetMeterOn(1);
@@ -109,7 +108,7 @@ TEST(Meter, PinsFrom16OnAreGainedWithoutALevel)
 
 TEST(Meter, DataTypePinsAreNeitherGainedNorMetered)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     for (uint32_t flags : {PIN_VECTOR | PIN_INT16, PIN_SCALAR | PIN_FLOAT64, PIN_VECTOR | PIN_FLOAT32}) {
         StreamHost host(1, flags, 16);
         host.Play(ConstantFile(dir, 1000, 1, 16), Integer16, 1);

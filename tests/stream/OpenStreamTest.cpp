@@ -6,7 +6,6 @@
 
 #include "StreamHost.h"
 #include "platform/Window.h"
-#include "WavBuilder.h"
 
 namespace streamtest {
 namespace {
@@ -28,7 +27,7 @@ void WriteSparse(const std::string& path, const Bytes& head, uint64_t bytes)
 
 TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     const std::string rawStereo = FixturePath("raw_stereo_1000.i16");
     WriteFileBytes(dir + "LOUD.WAV", SimpleWav(1, 8000, Ramp(8)));
     WriteFileBytes(dir + "eight.wav", Riff({Chunk("fmt ", FormatBody(1, 8000, 8)), Chunk("data", Bytes(8, 0))}));
@@ -97,7 +96,7 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
 
 TEST(OpenStream, ShapesOfOpenStreams)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     WriteFileBytes(dir + "ten.i16", Bytes(10, 1));
     WriteFileBytes(dir + "eleven.i08", Bytes(11, 1));
     WriteFileBytes(dir + "many.wav", Riff({Chunk("fmt ", FormatBody(65535, 8000, 16)), Chunk("data", Bytes(16, 0))}));
@@ -246,7 +245,7 @@ TEST(SeekToPercent, WithoutAStreamNothingMovesButTheHostHears)
 // A stereo WAV file of 100 frames per second: one second is 400 bytes.
 TEST(BlockPosition, SecondsOfAWavFile)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     WriteFileBytes(dir + "slow.wav", SimpleWav(2, 100, Ramp(2000))); // 1000 frames, 10 s
     StreamHost host(2, PIN_PLAY_BUFFER, 50);
     host.Play(dir + "slow.wav", Wave16, 2);
@@ -283,7 +282,7 @@ TEST(BlockPosition, SecondsOfAWavFile)
 // Raw Float32 on two channel pins with a block length of 256: one block is 2048 bytes.
 TEST(BlockPosition, BlocksOfARawFile)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     WriteFileBytes(dir + "three.f32", Bytes(3 * 2048 + 100, 0));
     StreamHost host(2, PIN_PLAY_BUFFER, 256);
     host.Play(dir + "three.f32", Float32, 2);

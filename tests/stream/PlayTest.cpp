@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
-#include "WavBuilder.h"
 
 namespace streamtest {
 namespace {
@@ -151,7 +150,7 @@ TEST(Play, FileNoLongerThanABlockLoopsWithoutCompletion)
 // its data chunk last: the same blocks, the status in the same block, the same seamless loop.
 TEST(TrailingChunks, AFileWithChunksAfterItsDataPlaysAsOneWithItsDataLast)
 {
-    const std::string dir = ScratchDir();
+    const std::string dir = RunningTestDir();
     std::vector<int16_t> samples(2 * 1000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(i + 1);

@@ -188,22 +188,6 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string ScratchDir()
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "tessaron-stream";
-    if (info)
-        name += std::string("-") + info->test_suite_name() + "-" + info->name();
-    for (char& c : name)
-        if (c == '/' || c == '\\')
-            c = '_';
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    std::filesystem::create_directories(dir);
-    return dir.string() + "/";
-}
-
 std::string FixturePath(const std::string& name)
 {
     return std::string(TESSARON_STREAM_FIXTURES) + "/" + name;

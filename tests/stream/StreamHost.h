@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "host/PlugIn.h"
+#include "support/ScratchDir.h"
+#include "support/WavBuilder.h"
 
 namespace streamtest {
+
+using namespace testsupport;
 
 constexpr size_t  kGuardBytes = 16;
 constexpr uint8_t kGuardByte = 0xA5;
@@ -97,8 +101,6 @@ std::vector<int16_t> ReadSamples16(const std::string& path, size_t offset = 0);
 // Bytes of a whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// A fresh scratch directory for the running test (removed by the next run of the same test).
-std::string ScratchDir();
 // Where the build put the sox-written fixtures.
 std::string FixturePath(const std::string& name);
 // The project's own samples (samples/).

@@ -47,7 +47,7 @@ std::vector<PinFormat> PinsOf(int channels, const PinFormat& channel)
 } // namespace
 
 Samples::Samples(int32_t blockLength, int32_t sampleFormat, const Spared& spared)
-    : Leftout(spared), Scratch(std::make_unique<paramtest::ScratchDir>(paramtest::ScratchDir::Where::Outside))
+    : Leftout(spared), Scratch(std::make_unique<testsupport::ScratchDir>(testsupport::ScratchDir::Where::Outside))
 {
     WriteFiles();
     MakeProjects(blockLength, sampleFormat);
@@ -70,7 +70,7 @@ PinFormat Samples::StatusPin() { return ChannelPin(STATUS_PIN_FLAGS, 1, 1); }
 
 void Samples::WriteFiles()
 {
-    const paramtest::ScratchDir& dir = *Scratch;
+    const testsupport::ScratchDir& dir = *Scratch;
     // Lengths that are no multiple of a block, so that ends of file fall inside blocks.
     struct Wav { const char* Name; uint16_t Channels; uint32_t Frames; };
     for (const Wav& wav : {Wav{"mono.wav", 1, 30011}, Wav{"stereo.wav", 2, 20011}, Wav{"six.wav", 6, 9001},

@@ -10,7 +10,7 @@
 
 #include "ReferenceHost.h"
 
-namespace paramtest {
+namespace testsupport {
 class ScratchDir;
 }
 
@@ -58,7 +58,7 @@ private:
     void MakeProjects(int32_t blockLength, int32_t sampleFormat);
 
     const Spared Leftout;
-    std::unique_ptr<paramtest::ScratchDir> Scratch;
+    std::unique_ptr<testsupport::ScratchDir> Scratch;
     std::string Other;
     std::vector<std::string> PlayableFiles;
     std::vector<std::string> HostileFiles;

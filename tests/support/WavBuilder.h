@@ -1,13 +1,14 @@
 #pragma once
 
 // Builds RIFF/WAVE files byte by byte, so that a test shows exactly the header it feeds the
-// reader: chunks in any order, stated sizes that disagree with their bodies, odd sizes.
+// reader: chunks in any order, stated sizes that disagree with their bodies, odd sizes. The one
+// WAV builder of the tests, the benchmark's files and the stress run.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace streamtest {
+namespace testsupport {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -80,4 +81,4 @@ inline Bytes SimpleWav(uint16_t channels, uint32_t rate, const std::vector<int16
     return Riff({Chunk("fmt ", FormatBody(channels, rate, 16)), Chunk("data", Samples16(samples))});
 }
 
-} // namespace streamtest
+} // namespace testsupport
