@@ -116,6 +116,13 @@ void CEditExt::CommitValue()
 platform::LResult CEditExt::WindowProc(uint32_t message, platform::WParam w, platform::LParam l)
 {
     switch (message) {
+    case platform::msg::GetDlgCode: {
+        // Hosts run the dialog through the dialog manager, which makes Enter the dialog's OK
+        // command unless the focused control asks for it. Only Enter is asked for, so that Tab
+        // and Escape keep their meaning in the dialog.
+        const platform::LResult code = Default(message, w, l);
+        return platform::DialogCodeQueryIsFor(l, platform::kKeyReturn) ? code | platform::dlgc::WantMessage : code;
+    }
     case platform::msg::KeyDown:
         if (w == platform::WParam(platform::kKeyReturn)) {
             CommitValue();

@@ -6,7 +6,9 @@
 
 // An edit control for one number. The typed text is taken over only on Enter or when the field
 // loses the focus, and only when it changed; it is then clamped, written back normalised, and
-// the parent hears of it through a posted WM_EDIT_COMMIT. Runs on the window's thread.
+// the parent hears of it through a posted WM_EDIT_COMMIT. It asks the dialog manager for the
+// Enter key (WM_GETDLGCODE), so that Enter reaches it under a host's dialog loop; the key press
+// and its character then end here. Runs on the window's thread.
 class CEditExt : public platform::Edit {
 public:
     static constexpr int kTextSize = 2048;

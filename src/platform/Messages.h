@@ -23,6 +23,7 @@ constexpr uint32_t Enable        = 0x000A;
 constexpr uint32_t Close         = 0x0010;
 constexpr uint32_t ShowWindow    = 0x0018;
 constexpr uint32_t NcDestroy     = 0x0082;
+constexpr uint32_t GetDlgCode    = 0x0087;
 constexpr uint32_t KeyDown       = 0x0100;
 constexpr uint32_t Char          = 0x0102;
 constexpr uint32_t InitDialog    = 0x0110;
@@ -89,6 +90,20 @@ constexpr int EditUpdate     = 0x0400; // EN_UPDATE
 constexpr int EditMaxText    = 0x0501; // EN_MAXTEXT
 } // namespace notify
 
+// What a control answers to WM_GETDLGCODE: the keys it handles itself, and what it is to the
+// dialog manager.
+namespace dlgc {
+constexpr LResult WantArrows      = 0x0001; // DLGC_WANTARROWS
+constexpr LResult WantTab         = 0x0002; // DLGC_WANTTAB
+constexpr LResult WantMessage     = 0x0004; // DLGC_WANTMESSAGE (DLGC_WANTALLKEYS): this key is the control's
+constexpr LResult HasSetSel       = 0x0008; // DLGC_HASSETSEL: takes EM_SETSEL
+constexpr LResult DefPushButton   = 0x0010; // DLGC_DEFPUSHBUTTON
+constexpr LResult UndefPushButton = 0x0020; // DLGC_UNDEFPUSHBUTTON
+constexpr LResult WantChars       = 0x0080; // DLGC_WANTCHARS
+constexpr LResult Static          = 0x0100; // DLGC_STATIC
+constexpr LResult Button          = 0x2000; // DLGC_BUTTON
+} // namespace dlgc
+
 // Results of the list controls.
 constexpr int kListError = -1; // CB_ERR / LB_ERR: also "no selection"
 
@@ -96,7 +111,11 @@ constexpr int kListError = -1; // CB_ERR / LB_ERR: also "no selection"
 constexpr int kIdOk     = 1;
 constexpr int kIdCancel = 2;
 
+// Keys whose character (WM_CHAR) is their key code.
+constexpr int kKeyBack   = 8;  // VK_BACK
+constexpr int kKeyTab    = 9;  // VK_TAB
 constexpr int kKeyReturn = 13; // VK_RETURN
+constexpr int kKeyEscape = 27; // VK_ESCAPE
 
 constexpr WParam MakeCommandWParam(int id, int code)
 {

@@ -47,10 +47,20 @@ bool    DestroyWindow(WindowHandle window);
 WindowHandle SetFocus(WindowHandle window);
 WindowHandle GetFocus();
 
-// Handles the messages other threads sent to the calling thread's windows, then runs the posted
-// messages queued for them; returns how many posted ones ran. Called by the thread that owns the
-// windows (the host's user-interface thread).
+// The host's user-interface loop in small: handles the messages other threads sent to the
+// calling thread's windows, then runs the posted messages queued for them; returns how many
+// posted ones ran. A posted message of a dialog's window goes through the dialog manager first,
+// as hosts run a modeless dialog: a key the focused control does not ask for (WM_GETDLGCODE) is
+// the dialog's (Enter its OK command, Escape its cancel command, Tab the next control), and a key
+// press that reaches its window makes its character (WM_CHAR) as the loop translates it. Called by
+// the thread that owns the windows (the host's user-interface thread).
 int PumpMessages();
+
+// In a control's answer to WM_GETDLGCODE: whether the dialog manager asks about a press of `key`
+// or its character (for the keys whose character is their key code, such as Enter). `query` is
+// the message's lParam, the keyboard message the dialog manager is about to handle, or null when
+// it asks without one. Reads only that message; the thread that handles the query.
+bool DialogCodeQueryIsFor(LParam query, int key);
 
 struct DialogGate; // shared by a dialog's windows and objects (Routing.h)
 

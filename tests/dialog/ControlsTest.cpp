@@ -14,6 +14,7 @@
 #include "dialog/EditExt.h"
 #include "dialog/ProgressFile.h"
 #include "platform/App.h"
+#include "ProcedureSpy.h"
 #include "resource.h"
 #include "support/UserActions.h"
 
@@ -22,12 +23,28 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Posted = std::pair<uint32_t, platform::WParam>;
+using Key = dialogtest::ProcedureSpy::Key;
+
+// The number field, with a record of the key messages that come to it.
+class RecordingField : public CEditExt {
+public:
+    std::vector<Key> Keys;
+
+    platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override
+    {
+        if (message == platform::msg::KeyDown || message == platform::msg::Char)
+            Keys.emplace_back(message, w);
+        return CEditExt::WindowProc(message, w, l);
+    }
+};
 
 class ControlHarness : public platform::Dialog {
 public:
-    CEditExt     Field;
-    ProgressFile Bar;
-    std::vector<Posted> Posts; // WM_EDIT_COMMIT and WM_SEEK_PERCENT, in arrival order
+    RecordingField Field;
+    ProgressFile   Bar;
+    std::vector<Posted> Posts;  // WM_EDIT_COMMIT and WM_SEEK_PERCENT, in arrival order
+    std::vector<int> Commands;  // the OK and cancel commands
+    dialogtest::ProcedureSpy BehindField; // what the field passes on to the edit control's own handling
 
     platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override
     {
@@ -39,9 +56,13 @@ public:
 protected:
     void DoDataExchange() override
     {
+        BehindField.Install(DlgItem(IDC_LENGTH));
         Field.SubclassDlgItem(IDC_LENGTH, *this);
         Bar.SubclassDlgItem(IDC_POSITION_BAR, *this);
     }
+    // Recorded; the harness stays shown.
+    void OnOK() override { Commands.push_back(platform::kIdOk); }
+    void OnCancel() override { Commands.push_back(platform::kIdCancel); }
 };
 
 class Controls : public ::testing::Test {
@@ -117,6 +138,40 @@ TEST_F(Controls, NothingIsTakenOverWithoutAnEdit)
     ASSERT_TRUE(User->PressEnterIn(IDC_LENGTH));
     EXPECT_EQ(Shown(), "abc");
     EXPECT_EQ(Commits(), 1u);
+}
+
+// Hosts run the dialog through the dialog manager. The field asks it for Enter: the key press
+// and the character the loop makes of it come to the field, which takes the value over, and
+// neither goes on to the edit control's own handling nor becomes the dialog's OK command.
+TEST_F(Controls, EnterUnderTheDialogManagerIsTheFieldsAlone)
+{
+    using platform::msg::Char;
+    using platform::msg::KeyDown;
+    LengthFieldSetup();
+    ASSERT_TRUE(User->TypeAndEnter(IDC_LENGTH, "40"));
+    EXPECT_THAT(Harness.Posts, ElementsAre(Posted{WM_EDIT_COMMIT, IDC_LENGTH}));
+    EXPECT_EQ(Shown(), "40");
+    EXPECT_THAT(Harness.Commands, IsEmpty());
+    EXPECT_THAT(Harness.Field.Keys, ElementsAre(Key{KeyDown, platform::kKeyReturn}, Key{Char, platform::kKeyReturn}));
+    EXPECT_THAT(Harness.BehindField.Keys, IsEmpty());
+}
+
+// Only Enter is asked for: Escape in the field stays the dialog's cancel command, and Tab moves
+// the focus on, so that the value is taken over as the field loses it. Neither key reaches it.
+TEST_F(Controls, EscapeAndTabInTheFieldKeepTheirMeaningInTheDialog)
+{
+    LengthFieldSetup();
+    ASSERT_TRUE(User->TypeAndPress(IDC_LENGTH, "1", platform::kKeyEscape));
+    EXPECT_THAT(Harness.Commands, ElementsAre(platform::kIdCancel));
+    EXPECT_THAT(Harness.Posts, IsEmpty());
+
+    ASSERT_TRUE(User->PressKeyIn(IDC_LENGTH, platform::kKeyTab));
+    EXPECT_NE(platform::GetFocus(), Harness.Field.Handle());
+    EXPECT_NE(platform::GetFocus(), nullptr);
+    EXPECT_THAT(Harness.Posts, ElementsAre(Posted{WM_EDIT_COMMIT, IDC_LENGTH}));
+    EXPECT_EQ(Shown(), "2");
+    EXPECT_THAT(Harness.Commands, ElementsAre(platform::kIdCancel));
+    EXPECT_THAT(Harness.Field.Keys, IsEmpty());
 }
 
 struct Normalised { double Min, Max; bool KeepDecimals; const char* Text; const char* Shown; };

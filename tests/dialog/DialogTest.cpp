@@ -83,6 +83,39 @@ TEST_F(DialogUse, OnlyTheCloseBoxHidesTheWindowEachTime)
     }
 }
 
+// Enter and Escape with the focus on another control than the length field, or on the dialog
+// itself, are the dialog's: Enter its OK command, which leaves the dialog as it is and forgets a
+// close request; Escape its cancel command, which hides the dialog only after such a request
+// (CloseRequested set here stands for one in progress). The control does not act on the key,
+// and the host hears of nothing.
+TEST_F(DialogUse, EnterAndEscapeOffTheFieldAreTheDialogsCommands)
+{
+    Load();
+    platform::WindowHandle window = Host->DialogWindow();
+    const struct { const char* Where; bool OnTheLoopBox; int Key; bool Shown; } cases[] = {
+        {"Enter on the Loop box", true, platform::kKeyReturn, true},
+        {"Enter on the dialog", false, platform::kKeyReturn, true},
+        {"Escape on the Loop box", true, platform::kKeyEscape, false},
+        {"Escape on the dialog", false, platform::kKeyEscape, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        platform::ShowWindow(window, true);
+        Dialog().CloseRequested = 1;
+        Host->ClearTrace();
+        if (c.OnTheLoopBox) {
+            ASSERT_TRUE(Act().PressKeyIn(IDC_LOOP, c.Key));
+        } else if (c.Key == platform::kKeyReturn) {
+            Act().Enter();
+        } else {
+            Act().Escape();
+        }
+        EXPECT_EQ(platform::IsWindowVisible(window), c.Shown);
+        EXPECT_EQ(Dialog().CloseRequested, 0);
+        EXPECT_THAT(Actions(), IsEmpty());
+    }
+}
+
 TEST_F(DialogUse, LoopBoxSetsLoopAndTellsTheHost)
 {
     Load();

@@ -115,6 +115,20 @@ TEST_F(PinConfig, VectorAfterAHostScalarStartsAtLengthTwo)
     ExpectChannelPins(PIN_VECTOR | PIN_INT16, 2);
 }
 
+// Enter in the length field, as a host's dialog loop brings it: the field takes the value over
+// and the dialog applies it to every channel pin, in one locked step; the dialog stays open.
+TEST_F(PinConfig, EnterInTheLengthFieldAppliesItsLengthToThePins)
+{
+    LoadWithThreeChannels();
+    ASSERT_TRUE(Act().ChooseItem(IDC_PIN_KIND, kVector));
+    ASSERT_TRUE(Act().ChooseItem(IDC_DATA_TYPE, kFloat32));
+    Host->ClearTrace();
+    ASSERT_TRUE(Act().TypeAndEnter(IDC_LENGTH, "40"));
+    ExpectChannelPins(PIN_VECTOR | PIN_FLOAT32, 40);
+    ExpectOneLockedApply(3);
+    EXPECT_TRUE(platform::IsWindowVisible(Host->DialogWindow()));
+}
+
 TEST_F(PinConfig, WithOnlyTheStatusPinNothingIsSetNorLocked)
 {
     Load(HOST_SAMPLES_16BIT, kBlock);

@@ -15,6 +15,7 @@
 #include "Desk.h"
 #include "TestTemplate.h"
 #include "Watchdog.h"
+#include "support/UserActions.h"
 
 namespace platformtest {
 namespace {
@@ -40,6 +41,8 @@ enum class Op {
     Post,       // message, w → result 1
     Pump,
     Subclass,
+    Want,       // the subclassed control asks the dialog manager for key w
+    Press,      // a key press w posted to the control, as the keyboard brings it, then Pump
     Log,        // the events since the last Log/Drop step
     Drop,       // forget the events so far
 };
@@ -82,6 +85,8 @@ Step FocusIs(int id) { return {Op::FocusIs, id}; }
 Step Post(int id, uint32_t message, WParam w) { return {Op::Post, id, message, w, 0, nullptr, 1}; }
 Step Pump() { return {Op::Pump}; }
 Step Subclass(int id) { return {Op::Subclass, id}; }
+Step Want(int id, int key) { return {Op::Want, id, 0, WParam(key)}; }
+Step Press(int id, int key) { return {Op::Press, id, 0, WParam(key)}; }
 Step Log(std::vector<std::string> events) { return {Op::Log, kDialog, 0, 0, 0, nullptr, 0, std::move(events)}; }
 Step Drop() { return {Op::Drop}; }
 
@@ -190,6 +195,26 @@ std::vector<Step> Sequence()
         // The close box: WM_CLOSE's default posts the cancel command.
         Send(kDialog, Close, 0, 0, 0), Log({"close"}), Pump(), Log({Command(kIdCancel, notify::ButtonClicked)}),
 
+        // The dialog manager in the host's loop asks the focused control about each key. Keys it
+        // does not ask for are the dialog's and never reach it: Enter the OK command, Escape the
+        // cancel command, Tab the next tab stop, whose text is then selected whole.
+        Send(kEdit, GetDlgCode, 0, 0, dlgc::HasSetSel | dlgc::WantChars | dlgc::WantArrows),
+        Send(kSortedCombo, GetDlgCode, 0, 0, dlgc::WantChars | dlgc::WantArrows),
+        Send(kButton, GetDlgCode, 0, 0, dlgc::Button | dlgc::UndefPushButton),
+        Send(kCheckBox, GetDlgCode, 0, 0, dlgc::Button),
+        Focus(kEdit), Drop(),
+        Press(kEdit, kKeyReturn), Log({Command(kIdOk, notify::ButtonClicked)}),
+        Press(kEdit, kKeyEscape), Log({Command(kIdCancel, notify::ButtonClicked)}),
+        Press(kEdit, kKeyTab), FocusIs(kNumberEdit), Send(kNumberEdit, EmGetSel, 0, 0, LResult(4 << 16)),
+        Log({edit + " killfocus", Command(kEdit, notify::EditKillFocus), Command(kNumberEdit, notify::EditSetFocus)}),
+        // A key the control asks for is its own, the key press first and then its character;
+        // the others stay the dialog's. A single-line field's own handling ignores Enter.
+        Want(kEdit, kKeyReturn), Focus(kEdit), Drop(),
+        Press(kEdit, kKeyReturn), Log({edit + " keydown 13", edit + " char 13"}), Text(kEdit, "abcd"),
+        Press(kEdit, kKeyEscape), Log({Command(kIdCancel, notify::ButtonClicked)}),
+        // A key on the dialog itself is the dialog's, wherever the focus is.
+        Press(kDialog, kKeyReturn), Log({Command(kIdOk, notify::ButtonClicked)}), FocusIs(kEdit),
+
         // Focus: the control that loses it hears of it (through its subclass), then the new one.
         Focus(kButton), Drop(), Focus(kEdit), FocusIs(kEdit),
         Log({edit + " setfocus", Command(kEdit, notify::EditSetFocus)}),
@@ -273,6 +298,13 @@ void RunSequence(Desk& desk, const std::vector<Step>& steps)
             break;
         case Op::Subclass:
             EXPECT_TRUE(desk.Subclass(step.Id));
+            break;
+        case Op::Want:
+            desk.WantKey(step.Id, int(step.W));
+            break;
+        case Op::Press:
+            EXPECT_TRUE(desk.Post(window, msg::KeyDown, step.W, testsupport::KeyPressLParam(int(step.W))));
+            desk.Pump();
             break;
         case Op::Log:
             EXPECT_EQ(desk.Log, step.Events);

@@ -35,7 +35,8 @@ public:
     //   business), "close" for WM_CLOSE (then the system's default handling runs),
     //   "app <n> <wParam>" for WM_APP + n, answered by AnswerApp;
     // each with " elsewhere" when it runs on a thread other than the creating one;
-    // a subclassed control records "<id> setfocus", "<id> killfocus" and "<id> probe".
+    // a subclassed control records "<id> setfocus", "<id> killfocus", "<id> probe",
+    // "<id> keydown <key>" and "<id> char <character>".
     virtual bool Create(const platform::DialogTemplate& tpl) = 0;
     virtual void Destroy() = 0;
     virtual platform::WindowHandle Dialog() const = 0;
@@ -55,6 +56,9 @@ public:
     virtual bool Exists(platform::WindowHandle window) = 0;
     // Puts a recording hook in front of the control's procedure.
     virtual bool Subclass(int id) = 0;
+    // The hook of subclassed control `id` asks the dialog manager for `key` from now on: it adds
+    // DLGC_WANTMESSAGE to the control's answer when WM_GETDLGCODE asks about that key.
+    virtual void WantKey(int id, int key) = 0;
     // Waits until another thread has sent a message to the calling thread's windows that it
     // has not handled yet, without handling it; false when none came in time.
     virtual bool AwaitSentMessage(int timeoutMs) = 0;

@@ -52,8 +52,17 @@ public:
             Log.push_back(id + " setfocus");
         if (message == msg::KillFocus)
             Log.push_back(id + " killfocus");
-        return Default(message, w, l);
+        if (message == msg::KeyDown)
+            Log.push_back(id + " keydown " + std::to_string(w));
+        if (message == msg::Char)
+            Log.push_back(id + " char " + std::to_string(w));
+        const LResult result = Default(message, w, l);
+        if (message == msg::GetDlgCode && WantedKey != 0 && DialogCodeQueryIsFor(l, WantedKey))
+            return result | dlgc::WantMessage;
+        return result;
     }
+
+    int WantedKey = 0; // the key the control asks the dialog manager for; 0 for none
 
 private:
     std::vector<std::string>& Log;
@@ -111,6 +120,12 @@ public:
     {
         Controls.push_back(std::make_unique<RecordingControl>(Log));
         return Controls.back()->SubclassDlgItem(id, Window);
+    }
+    void WantKey(int id, int key) override
+    {
+        for (auto& control : Controls)
+            if (control->ControlId() == id)
+                control->WantedKey = key;
     }
 
 private:

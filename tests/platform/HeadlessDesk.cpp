@@ -56,6 +56,7 @@ public:
         Previous[control] = hl::SetWindowProc(control, &HookProc);
         return Previous[control] != nullptr;
     }
+    void WantKey(int id, int key) override { Wanted[Item(id)] = key; }
 
 private:
     // Handles commands and WM_APP messages; WM_CLOSE and the rest go to the dialog manager.
@@ -86,11 +87,24 @@ private:
             desk->Log.push_back(id + " setfocus");
         if (message == msg::KillFocus)
             desk->Log.push_back(id + " killfocus");
-        return hl::CallWindowProc(desk->Previous[control], control, message, w, l);
+        if (message == msg::KeyDown)
+            desk->Log.push_back(id + " keydown " + std::to_string(w));
+        if (message == msg::Char)
+            desk->Log.push_back(id + " char " + std::to_string(w));
+        const LResult result = hl::CallWindowProc(desk->Previous[control], control, message, w, l);
+        if (message == msg::GetDlgCode && l) {
+            // The model's query carries the queued message it asks about.
+            const auto& asked = *reinterpret_cast<const hl::QueuedMessage*>(l);
+            const auto wanted = desk->Wanted.find(control);
+            if (wanted != desk->Wanted.end() && asked.W == WParam(wanted->second))
+                return result | dlgc::WantMessage;
+        }
+        return result;
     }
 
     WindowHandle Window = nullptr;
     std::map<WindowHandle, hl::WindowProc> Previous;
+    std::map<WindowHandle, int> Wanted; // the key each control asks for
 };
 
 } // namespace

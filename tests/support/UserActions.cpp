@@ -59,16 +59,20 @@ void UserActions::LeaveField(WindowHandle field)
     SetFocus(Dialog);
 }
 
-bool UserActions::TypeAndEnter(int id, const char* text)
+void UserActions::PressKey(WindowHandle window, int key)
+{
+    PostMessage(window, msg::KeyDown, WParam(key), KeyPressLParam(key));
+    Pump();
+}
+
+bool UserActions::TypeAndPress(int id, const char* text, int key)
 {
     WindowHandle field = Usable(id);
     if (!field)
         return false;
     SetFocus(field);
     SetWindowText(field, text);
-    SendMessage(field, msg::KeyDown, WParam(kKeyReturn));
-    SendMessage(field, msg::Char, WParam(kKeyReturn));
-    Pump();
+    PressKey(field, key);
     return true;
 }
 
@@ -84,15 +88,13 @@ bool UserActions::TypeAndLeave(int id, const char* text)
     return true;
 }
 
-bool UserActions::PressEnterIn(int id)
+bool UserActions::PressKeyIn(int id, int key)
 {
-    WindowHandle field = Usable(id);
-    if (!field)
+    WindowHandle control = Usable(id);
+    if (!control)
         return false;
-    SetFocus(field);
-    SendMessage(field, msg::KeyDown, WParam(kKeyReturn));
-    SendMessage(field, msg::Char, WParam(kKeyReturn));
-    Pump();
+    SetFocus(control);
+    PressKey(control, key);
     return true;
 }
 
@@ -128,14 +130,12 @@ void UserActions::CloseBox()
 
 void UserActions::Enter()
 {
-    SendMessage(Dialog, msg::Command, MakeCommandWParam(kIdOk, notify::ButtonClicked));
-    Pump();
+    PressKey(Dialog, kKeyReturn);
 }
 
 void UserActions::Escape()
 {
-    SendMessage(Dialog, msg::Command, MakeCommandWParam(kIdCancel, notify::ButtonClicked));
-    Pump();
+    PressKey(Dialog, kKeyEscape);
 }
 
 } // namespace testsupport

@@ -559,11 +559,40 @@ LResult ProgressProc(Handle handle, uint32_t message, WParam w, LParam l)
     }
 }
 
+// ---- What each kind is to the dialog manager ----
+
+// The controls' own answers to WM_GETDLGCODE, whatever the key: the edit field and the lists
+// take characters and arrows, buttons are buttons (a push button not the default one).
+LResult DialogCodeOf(Kind kind, uint32_t styleBits)
+{
+    constexpr uint32_t kButtonTypeMask = 0x0F; // BS_TYPEMASK
+    constexpr uint32_t kDefPushButton = 0x01;  // BS_DEFPUSHBUTTON
+    switch (kind) {
+    case Kind::Edit:
+        return dlgc::HasSetSel | dlgc::WantChars | dlgc::WantArrows;
+    case Kind::ListBox:
+    case Kind::ComboBox:
+        return dlgc::WantChars | dlgc::WantArrows;
+    case Kind::PushButton:
+        return dlgc::Button | ((styleBits & kButtonTypeMask) == kDefPushButton ? dlgc::DefPushButton : dlgc::UndefPushButton);
+    case Kind::CheckBox:
+        return dlgc::Button;
+    case Kind::StaticText:
+        return dlgc::Static;
+    case Kind::Plain:
+    case Kind::Dialog:
+    case Kind::ProgressBar:
+        break;
+    }
+    return 0;
+}
+
 } // namespace
 
 LResult ClassProc(Handle handle, uint32_t message, WParam w, LParam l)
 {
     Kind kind;
+    uint32_t styleBits;
     {
         WindowTable& table = Table();
         std::lock_guard<std::mutex> hold(table.Lock);
@@ -571,7 +600,11 @@ LResult ClassProc(Handle handle, uint32_t message, WParam w, LParam l)
         if (!window)
             return 0;
         kind = window->Class;
+        styleBits = window->Style;
     }
+    // A dialog's own procedure may answer for the dialog; the controls answer by their kind.
+    if (message == msg::GetDlgCode && kind != Kind::Dialog)
+        return DialogCodeOf(kind, styleBits);
     switch (kind) {
     case Kind::Dialog:
         return DialogManager(handle, message, w, l);

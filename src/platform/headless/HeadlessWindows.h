@@ -75,10 +75,30 @@ TESSARON_HEADLESS_API LResult SendMessage(Handle window, uint32_t message, WPara
 // Any thread. False when the window does not exist or its queue is full. Takes a short lock of
 // the window table; allocates nothing (the queue's room is taken when the window is made).
 TESSARON_HEADLESS_API bool PostMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
-// Runs the messages other threads sent to the calling thread's windows, then the posted ones in
-// the order they were posted, including those sent and posted meanwhile (a sent one always
-// before the next posted one), until none is left; returns how many posted ones ran.
+// The host's loop: runs the messages other threads sent to the calling thread's windows, then the
+// posted ones in the order they were posted, including those sent and posted meanwhile (a sent
+// one always before the next posted one), until none is left; returns how many posted ones ran.
+// As a host's loop does, it translates a key press into its character (WM_CHAR, posted after it,
+// for the keys whose character is their key code: Backspace, Tab, Enter, Escape) and hands the
+// key messages of a dialog's windows to the dialog manager first, as IsDialogMessage does:
+// - The window the key message is for is asked WM_GETDLGCODE, with the message's key as wParam
+//   and a QueuedMessage of it as lParam. A key it wants (DLGC_WANTMESSAGE) goes on to it.
+// - Otherwise a key press is the dialog's: Enter the OK command (a dialog without a default push
+//   button, as ours are), Escape the cancel command, both sent as WM_COMMAND (IDOK / IDCANCEL,
+//   BN_CLICKED) to the dialog; Tab (unless the window wants it, DLGC_WANTTAB) moves the focus to
+//   the next enabled, visible tab stop after the focused control (Shift is not modelled), whose
+//   whole text is selected first when it takes EM_SETSEL. Nothing then reaches the window, and
+//   no character is made. Other keys and every character go to the window.
 TESSARON_HEADLESS_API int PumpMessages();
+
+// A message as the loop took it from its queue: what WM_GETDLGCODE's lParam points to while the
+// dialog manager asks about a key message (null when it asks without one).
+struct QueuedMessage {
+    Handle   Window = nullptr;
+    uint32_t Message = 0;
+    WParam   W = 0;
+    LParam   L = 0;
+};
 // Messages queued for `window` and not yet run.
 TESSARON_HEADLESS_API size_t PendingMessages(Handle window);
 

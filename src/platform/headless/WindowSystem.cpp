@@ -373,6 +373,7 @@ bool PostMessage(Handle handle, uint32_t message, WParam w, LParam l)
 }
 
 // Sent messages go first, as the system gives them precedence; only posted ones are counted.
+// Key messages take the dialog manager's way (DialogKeys.cpp).
 int PumpMessages()
 {
     WindowTable& table = Table();
@@ -382,6 +383,8 @@ int PumpMessages()
         Handle target = nullptr;
         PostedMessage next;
         WindowProc proc = nullptr;
+        Handle dialog = nullptr;
+        bool key = false;
         SentMessage* incoming = nullptr;
         {
             std::lock_guard<std::mutex> hold(table.Lock);
@@ -408,8 +411,14 @@ int PumpMessages()
             --oldest->QueueCount;
             target = oldest->Self;
             proc = oldest->Proc;
+            key = next.Message == msg::KeyDown || next.Message == msg::Char;
+            if (key)
+                dialog = DialogHolding(table, oldest);
         }
-        Run(proc, target, next.Message, next.W, next.L);
+        if (key)
+            DispatchKeyMessage(dialog, {target, next.Message, next.W, next.L});
+        else
+            Run(proc, target, next.Message, next.W, next.L);
         ++ran;
     }
 }

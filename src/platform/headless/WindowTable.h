@@ -149,6 +149,15 @@ LResult ClassProc(Handle window, uint32_t message, WParam w, LParam l);
 // Kind of the control a template line describes.
 Kind KindOf(ControlKind kind);
 
+// Under the table's lock: the dialog that holds `window` (the top-level window above it, or the
+// window itself, when that is a dialog), or null.
+Handle DialogHolding(WindowTable& table, Window* window);
+// The loop's handling of a key message it took from a queue (WM_KEYDOWN or WM_CHAR): on the
+// thread that owns the message's window, with no lock held. Through the dialog manager of
+// `dialog` (null for a window of no dialog) and, unless the dialog took it, translated and run
+// by its window (see PumpMessages).
+void DispatchKeyMessage(Handle dialog, const QueuedMessage& message);
+
 inline int LowWord(uintptr_t v) { return int(uint16_t(v & 0xFFFF)); }
 inline int HighWord(uintptr_t v) { return int(uint16_t((v >> 16) & 0xFFFF)); }
 

@@ -33,6 +33,13 @@ WindowHandle SetFocus(WindowHandle window) { return hl::SetFocus(window); }
 WindowHandle GetFocus() { return hl::GetFocus(); }
 int     PumpMessages() { return hl::PumpMessages(); }
 
+// The headless dialog manager's query points to the queued message it is about to handle.
+bool DialogCodeQueryIsFor(LParam query, int key)
+{
+    const auto* message = reinterpret_cast<const hl::QueuedMessage*>(query);
+    return message && (message->Message == msg::KeyDown || message->Message == msg::Char) && message->W == WParam(key);
+}
+
 // ---- Common dialogs ----
 
 OpenFileResult GetOpenFileName(const OpenFileRequest& request) { return hl::GetOpenFileName(request); }

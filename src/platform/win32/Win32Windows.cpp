@@ -47,8 +47,24 @@ Rect GetClientRect(WindowHandle window)
     return {int(r.left), int(r.top), int(r.right), int(r.bottom)};
 }
 
-// The host's user-interface loop in small: posted and system messages of the calling thread's
-// windows, without the dialog manager's keyboard handling.
+namespace {
+
+// The dialog a message belongs to, as hosts find it for IsDialogMessage: the top-level window
+// holding the message's window, when that is a dialog; null for any other window and for
+// messages to the thread.
+HWND DialogOf(HWND window)
+{
+    if (!window)
+        return nullptr;
+    HWND root = ::GetAncestor(window, GA_ROOT);
+    constexpr ULONG_PTR kDialogClassAtom = 0x8002; // WC_DIALOG
+    return root && ::GetClassLongPtrA(root, GCW_ATOM) == kDialogClassAtom ? root : nullptr;
+}
+
+} // namespace
+
+// Posted and system messages of the calling thread's windows, each through the dialog manager of
+// its dialog (IsDialogMessage translates and dispatches what it does not take itself).
 int PumpMessages()
 {
     int ran = 0;
@@ -59,11 +75,21 @@ int PumpMessages()
             ::PostQuitMessage(int(message.wParam));
             break;
         }
-        ::TranslateMessage(&message);
-        ::DispatchMessageA(&message);
+        HWND dialog = DialogOf(message.hwnd);
+        if (!dialog || !::IsDialogMessageA(dialog, &message)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+        }
         ++ran;
     }
     return ran;
+}
+
+// The dialog manager's query points to the MSG it is about to handle.
+bool DialogCodeQueryIsFor(LParam query, int key)
+{
+    const MSG* message = reinterpret_cast<const MSG*>(query);
+    return message && (message->message == WM_KEYDOWN || message->message == WM_CHAR) && message->wParam == WPARAM(key);
 }
 
 namespace backend {
