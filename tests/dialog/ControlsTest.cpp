@@ -236,4 +236,56 @@ TEST_F(Controls, BarPressPostsThePercentLeftOfIt)
     }
 }
 
+// A dialog of one position bar, as wide as asked, recording what the bar posts.
+class BarDialog : public platform::Dialog {
+public:
+    ProgressFile Bar;
+    std::vector<Posted> Posts;
+
+    platform::LResult WindowProc(uint32_t message, platform::WParam w, platform::LParam l) override
+    {
+        if (message == WM_SEEK_PERCENT)
+            Posts.push_back({message, w});
+        return platform::Dialog::WindowProc(message, w, l);
+    }
+
+protected:
+    void DoDataExchange() override { Bar.SubclassDlgItem(IDC_POSITION_BAR, *this); }
+};
+
+// The percentage is the floating-point quotient, truncated: where it and the integer one differ
+// (a 200-pixel bar pressed at x = 58 gives 28, as 0.29 is a little less in binary), the bar posts
+// the floating-point one. Such a bar width is looked for, as dialog units become pixels by the font.
+TEST(BarPercent, TheFloatingPointQuotientIsTruncated)
+{
+    namespace st = platform::style;
+    for (int units = 100; units <= 260; ++units) {
+        const platform::ControlTemplate bar[] = {
+            {IDC_POSITION_BAR, platform::ControlKind::ProgressBar, "", 0, 0, units, 9, st::PbsSmooth | st::Child | st::Visible}};
+        const platform::DialogTemplate tpl = {9000, units + 10, 20, st::Popup | st::SetFont, "", "MS Sans Serif", 8, 0x0410, bar, 1};
+        BarDialog dialog;
+        platform::ModuleStateGuard guard;
+        ASSERT_TRUE(dialog.CreateModelessFromDescription(tpl, nullptr));
+        const platform::Rect client = dialog.Bar.ClientRect();
+        const int width = client.Right - client.Left;
+        int differs = -1;
+        for (int x = 1; x < width && differs < 0; ++x)
+            if (int(double(x) / double(width) * 100.0) != x * 100 / width)
+                differs = x;
+        if (differs < 0) {
+            dialog.Destroy();
+            continue;
+        }
+        platform::ShowWindow(dialog.Handle(), true);
+        testsupport::UserActions user(dialog.Handle());
+        ASSERT_TRUE(user.PressBar(differs));
+        EXPECT_THAT(dialog.Posts, ElementsAre(Posted{WM_SEEK_PERCENT, platform::WParam(int(double(differs) / width * 100.0))}))
+            << "a bar of " << width << " pixels pressed at " << differs;
+        EXPECT_NE(dialog.Posts.at(0).second, platform::WParam(differs * 100 / width));
+        dialog.Destroy();
+        return;
+    }
+    FAIL() << "no bar width where the two divisions differ";
+}
+
 } // namespace

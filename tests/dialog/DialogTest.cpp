@@ -43,6 +43,9 @@ TEST_P(DialogStart, InitialControls)
     EXPECT_EQ(Text(IDC_LENGTH), "16");
     EXPECT_STREQ(Dialog().LengthEdit.CommittedText, "16");
     EXPECT_EQ(platform::SendMessage(Control(IDC_LENGTH), platform::msg::EmGetLimitText), 7);
+    // The field's own range, which the pins' minimum of 2 would otherwise hide below.
+    EXPECT_EQ(Dialog().LengthEdit.MinValue, 2.0);
+    EXPECT_EQ(Dialog().LengthEdit.MaxValue, 999999.0);
 
     EXPECT_EQ(Checked(IDC_LOOP), 0);
     EXPECT_EQ(BarPosition(), 0);
@@ -245,6 +248,28 @@ INSTANTIATE_TEST_SUITE_P(DeviceWidths, TypeChoice, ::testing::Values(
     TypeChange{HOST_SAMPLES_16BIT, {0, 8, 10, 6, 64}, {{7, 1}}, 0},
     TypeChange{HOST_SAMPLES_32BIT, {0, 8, 10, 6}, {{7, 1}, {64, 1}}, 1}));
 
+// Start disables the type and channel lists, the controls themselves and not only their
+// parameters; Stop enables them again, but the channel list stays off for Wave16.
+TEST_F(DialogUse, StartDisablesAndStopEnablesTheTypeAndChannelLists)
+{
+    Load();
+    ASSERT_TRUE(Act().ChooseItem(IDC_TYPE_LIST, Integer16));
+    ASSERT_TRUE(Enabled(IDC_CHANNEL_LIST));
+    Host->Start();
+    EXPECT_FALSE(Enabled(IDC_TYPE_LIST));
+    EXPECT_FALSE(Enabled(IDC_CHANNEL_LIST));
+    Host->Stop();
+    EXPECT_TRUE(Enabled(IDC_TYPE_LIST));
+    EXPECT_TRUE(Enabled(IDC_CHANNEL_LIST));
+
+    ASSERT_TRUE(Act().ChooseItem(IDC_TYPE_LIST, Wave16));
+    Host->Start();
+    Host->Stop();
+    EXPECT_TRUE(Enabled(IDC_TYPE_LIST));
+    EXPECT_FALSE(Enabled(IDC_CHANNEL_LIST));
+    EXPECT_THAT(Host->Violations(), IsEmpty());
+}
+
 TEST_F(DialogUse, ChoosingTheSameTypeKeepsTheFileButRunsTheChecks)
 {
     Load(HOST_SAMPLES_16BIT);
@@ -288,6 +313,11 @@ TEST_F(DialogUse, ChannelChoiceMatchesThePinsOneByOne)
     ASSERT_TRUE(Act().ChooseItem(IDC_CHANNEL_LIST, 2));
     EXPECT_EQ(Effect().SelChannels, 3);
     EXPECT_THAT(Changed(), ElementsAre(7));
+    // The host hears of parameter 7 before the pins are matched to it.
+    EXPECT_THAT(Actions(), ::testing::IsSupersetOf({HOST_PARAM_CHANGED, HOST_ADD_OUTPUT}));
+    const std::vector<int32_t> actions = Actions();
+    EXPECT_LT(std::find(actions.begin(), actions.end(), HOST_PARAM_CHANGED) - actions.begin(),
+              std::find(actions.begin(), actions.end(), HOST_ADD_OUTPUT) - actions.begin());
     EXPECT_THAT(StatusLines(), ElementsAre("Ext. : i16", "NumChannel : 3", "StartData  : 0"));
     const auto added = Host->TraceOf(HOST_ADD_OUTPUT);
     ASSERT_EQ(added.size(), 2u);

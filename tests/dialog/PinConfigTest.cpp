@@ -153,6 +153,8 @@ TEST_F(PinConfig, DialogFormatTakesTheFieldAsItStands)
         {kVector, kInt32, "0", PIN_VECTOR | PIN_INT32, 0}, // no minimum here
         {kVector, kInt8, "  +12xyz", PIN_VECTOR | PIN_INT8, 12},
         {kVector, kInt8, "99999999999999", PIN_VECTOR | PIN_INT8, 2147483647},
+        // Only the first 15 characters are read: "000000000000001" of these 17.
+        {kVector, kInt8, "00000000000000123", PIN_VECTOR | PIN_INT8, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Field);
