@@ -36,7 +36,7 @@ struct FileScene {
         WriteRaw(Dir.File("sub.i16"), 400);
         WriteRaw(Other.File("a.i16"), 400);
         WriteWav(Dir.File("s.wav"), 2, 100);
-        H.Host().SetInt(6, Integer16);
+        H.Host->SetInt(6, Integer16);
         H.ClearTrace();
     }
     PlugIn& E() { return H.Effect(); }
@@ -69,12 +69,12 @@ TEST(FileByParameter, TextsSetTheDirectoryTheNameOrBoth)
             }
             return text;
         };
-        s.H.Host().SetText(c.Id, expand(c.Text));
+        s.H.Host->SetText(c.Id, expand(c.Text));
         EXPECT_EQ(s.E().WorkingDir, expand(c.WorkingDir)) << c.What;
         EXPECT_EQ(s.E().FileName, expand(c.FileName)) << c.What;
         EXPECT_EQ(s.E().FilePath, expand(c.FilePath)) << c.What;
-        EXPECT_EQ(s.H.Host().GetText(0), expand(c.FileName)) << c.What;
-        EXPECT_EQ(s.H.Host().GetText(8), expand(c.WorkingDir)) << c.What;
+        EXPECT_EQ(s.H.Host->GetText(0), expand(c.FileName)) << c.What;
+        EXPECT_EQ(s.H.Host->GetText(8), expand(c.WorkingDir)) << c.What;
         EXPECT_THAT(s.H.Changed(), ElementsAre(0, 0, 8, 10)) << c.What << ": the switch, then the three texts";
     }
 }
@@ -82,9 +82,9 @@ TEST(FileByParameter, TextsSetTheDirectoryTheNameOrBoth)
 TEST(FileByParameter, ANewFileIsProbedShownMatchedAndLogged)
 {
     FileScene s;
-    s.H.Host().SetInt(7, 2); // three channels for raw files
+    s.H.Host->SetInt(7, 2); // three channels for raw files
     s.H.ClearTrace();
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     EXPECT_EQ(s.E().FilePath, s.Folder + "a.i16");
     EXPECT_EQ(s.H.FileTitle(), "a.i16");
     EXPECT_THAT(s.H.StatusLines(), ElementsAre("NumChannel : 3", "StartData  : 0"));
@@ -95,16 +95,16 @@ TEST(FileByParameter, ANewFileIsProbedShownMatchedAndLogged)
                 ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0", "HOST_LOCK 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
                             "HOST_PARAM_CHANGED 0", "HOST_LOG 0", "HOST_PARAM_CHANGED 0", "HOST_PARAM_CHANGED 8",
                             "HOST_PARAM_CHANGED 10"));
-    for (const refhost::TraceEntry& e : s.H.Host().TraceOf(HOST_PARAM_CHANGED))
+    for (const refhost::TraceEntry& e : s.H.Host->TraceOf(HOST_PARAM_CHANGED))
         EXPECT_EQ(e.LockDepth, 0);
 }
 
 TEST(FileByParameter, TheSameFileAgainOnlyNotifies)
 {
     FileScene s;
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     s.H.ClearTrace();
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     EXPECT_THAT(s.H.Changed(), ElementsAre(0, 8, 10));
     EXPECT_THAT(s.H.Calls({HOST_LOG, HOST_ADD_OUTPUT, HOST_REMOVE_OUTPUT, HOST_LOCK}), IsEmpty());
 }
@@ -112,22 +112,22 @@ TEST(FileByParameter, TheSameFileAgainOnlyNotifies)
 TEST(FileByParameter, AMissingFileClosesTheStreamAndKeepsTheTexts)
 {
     FileScene s;
-    s.H.Host().SetText(0, s.Folder + "a.i16");
-    s.H.Host().Start();
+    s.H.Host->SetText(0, s.Folder + "a.i16");
+    s.H.Host->Start();
     ASSERT_EQ(s.E().Streaming, 1);
     s.H.ClearTrace();
-    s.H.Host().SetText(0, "missing.i16");
+    s.H.Host->SetText(0, "missing.i16");
     EXPECT_EQ(s.E().Streaming, 0);
     EXPECT_FALSE(s.E().Stream.HoldsBuffers()) << "the stream is closed";
     EXPECT_EQ(s.E().FilePath, s.Folder + "a.i16") << "the previous file stays";
     EXPECT_EQ(s.E().FileName, std::string("missing.i16"));
     EXPECT_EQ(s.E().WorkingDir, s.Folder);
     EXPECT_EQ(s.H.FileTitle(), "");
-    EXPECT_EQ(s.H.Host().GetText(10), "FILE NOT FOUND!!!");
+    EXPECT_EQ(s.H.Host->GetText(10), "FILE NOT FOUND!!!");
     EXPECT_THAT(s.H.Calls({HOST_LOCK, HOST_UNLOCK, HOST_PARAM_CHANGED, HOST_LOG}),
                 ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0", "HOST_PARAM_CHANGED 0", "HOST_PARAM_CHANGED 8",
                             "HOST_PARAM_CHANGED 10"));
-    s.H.Host().Stop();
+    s.H.Host->Stop();
 }
 
 TEST(FileByParameter, WhileTheHostRunsTheStreamReopensWithTheNewFile)
@@ -138,20 +138,20 @@ TEST(FileByParameter, WhileTheHostRunsTheStreamReopensWithTheNewFile)
     for (size_t i = 0; i < other.size(); ++i)
         other[i] = uint8_t(200 - i % 97);
     WriteBytes(s.Other.File("a.i16"), other);
-    s.H.Host().SetText(0, s.Folder + "a.i16");
-    s.H.Host().Start();
-    s.H.Host().ProcessBlocks(2);
-    s.H.Host().SetText(0, s.OtherFolder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
+    s.H.Host->Start();
+    s.H.Host->ProcessBlocks(2);
+    s.H.Host->SetText(0, s.OtherFolder + "a.i16");
     EXPECT_EQ(s.E().Streaming, 1);
     EXPECT_EQ(s.E().FilePath, s.OtherFolder + "a.i16");
-    s.H.Host().ProcessBlocks(1);
+    s.H.Host->ProcessBlocks(1);
     // The reopened stream plays the new file from its first frame.
-    const std::vector<double> samples = s.H.Host().PinSamples<double>(0);
+    const std::vector<double> samples = s.H.Host->PinSamples<double>(0);
     ASSERT_GE(samples.size(), 2u);
     EXPECT_EQ(samples[0], double(int16_t(other[0] | other[1] << 8)));
     EXPECT_EQ(samples[1], double(int16_t(other[2] | other[3] << 8)));
-    s.H.Host().Stop();
-    EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
+    s.H.Host->Stop();
+    EXPECT_THAT(s.H.Host->Violations(), IsEmpty());
 }
 
 TEST(FileByParameter, HostTextsAreReadWithinTheirBuffer)
@@ -160,12 +160,12 @@ TEST(FileByParameter, HostTextsAreReadWithinTheirBuffer)
     std::strcpy(s.E().WorkingDir, s.Folder.c_str());
     // 1024 bytes and no terminator, in a buffer that ends right there.
     std::vector<char> text(kPathBufferSize, 'n');
-    s.H.Host().SetParameter(0, text.data());
-    s.H.Host().SetParameter(8, text.data());
+    s.H.Host->SetParameter(0, text.data());
+    s.H.Host->SetParameter(8, text.data());
     EXPECT_EQ(s.E().FilePath[0], 0) << "no file was taken";
     EXPECT_LT(std::strlen(s.E().FileName), kPathBufferSize);
     EXPECT_LT(std::strlen(s.E().WorkingDir), kPathBufferSize);
-    EXPECT_EQ(s.H.Host().GetText(10), "FILE NOT FOUND!!!");
+    EXPECT_EQ(s.H.Host->GetText(10), "FILE NOT FOUND!!!");
 }
 
 // The limit with files that exist: a composed path of 260 characters is taken, one of 261 is not
@@ -178,8 +178,8 @@ TEST(FileByParameter, TheComposedPathLimitHoldsForFilesThatExist)
         SCOPED_TRACE(length);
         const std::string name = std::string(length - s.Folder.size() - 4, 'x') + ".i16";
         WriteRaw(s.Dir.File(name), 400);
-        s.H.Host().SetText(0, s.Folder + "a.i16");
-        s.H.Host().SetText(0, name);
+        s.H.Host->SetText(0, s.Folder + "a.i16");
+        s.H.Host->SetText(0, name);
         EXPECT_EQ(s.E().FilePath, length == 260 ? s.Folder + name : s.Folder + "a.i16");
     }
 }
@@ -188,13 +188,13 @@ TEST(FileByParameter, TheComposedPathLimitHoldsForFilesThatExist)
 TEST(FileByParameter, AComposedPathLongerThan260CharactersIsRefusedLikeAMissingFile)
 {
     FileScene s;
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     // A name that brings the path to 261 characters, and one to 260.
     for (size_t length : {size_t(261), size_t(262), size_t(400)}) {
         const size_t nameLength = length - s.Folder.size() - 4;
         const std::string name = std::string(nameLength, 'x') + ".i16";
         s.H.ClearTrace();
-        s.H.Host().SetText(0, name);
+        s.H.Host->SetText(0, name);
         EXPECT_EQ(s.E().FilePath, s.Folder + "a.i16") << length;
         EXPECT_EQ(s.H.FileTitle(), "") << length;
         EXPECT_THAT(s.H.LogLines(), IsEmpty()) << "no switch was tried";
@@ -207,14 +207,14 @@ TEST(FileByParameter, AComposedPathLongerThan260CharactersIsRefusedLikeAMissingF
 TEST(FileByParameter, APartLongerThan260CharactersIsRefusedNotCut)
 {
     FileScene s;
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     const std::string longFolder = s.Folder + std::string(264, 'd') + kSep;
     for (const int32_t id : {0, 8}) {
         SCOPED_TRACE(id);
         s.H.ClearTrace();
-        s.H.Host().SetText(id, longFolder + "b.i16");
-        EXPECT_EQ(s.H.Host().GetText(8), s.Folder);
-        EXPECT_EQ(s.H.Host().GetText(0), "a.i16");
+        s.H.Host->SetText(id, longFolder + "b.i16");
+        EXPECT_EQ(s.H.Host->GetText(8), s.Folder);
+        EXPECT_EQ(s.H.Host->GetText(0), "a.i16");
         EXPECT_EQ(s.E().FilePath, s.Folder + "a.i16");
         EXPECT_EQ(s.E().Streaming, 0);
         EXPECT_THAT(s.H.LogLines(), IsEmpty()) << "no switch was tried";
@@ -231,16 +231,16 @@ TEST(FileByParameter, APartLongerThan260CharactersIsRefusedNotCut)
     const std::string target = fresh.Dir.File(relative);
     ASSERT_EQ(target.size(), 260u);
     WriteRaw(target, 400);
-    fresh.H.Host().SetText(8, target + kSep + "more" + kSep);
+    fresh.H.Host->SetText(8, target + kSep + "more" + kSep);
     EXPECT_STREQ(fresh.E().FilePath, "") << "not switched to the file the cut directory names";
-    EXPECT_EQ(fresh.H.Host().GetText(8), "");
+    EXPECT_EQ(fresh.H.Host->GetText(8), "");
 #endif
 }
 
 TEST(FileByParameter, AnEmptyTextStopsTheFile)
 {
     FileScene s;
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     s.E().WorkingDir[0] = 0;
     s.E().FileName[0] = 0;
     s.H.ClearTrace();
@@ -256,17 +256,17 @@ TEST(FileByParameter, ABareNameWithoutATypeKeepsTheOldName)
     std::strcpy(s.E().WorkingDir, s.Folder.c_str());
     std::strcpy(s.E().FileName, "b.i16");
     s.E().SelType = 9;
-    s.H.Host().SetText(0, "a");
+    s.H.Host->SetText(0, "a");
     EXPECT_EQ(s.E().FileName, std::string("b.i16"));
 }
 
 TEST(ChangeFile, AFileTheProbeCannotReadIsNotTakenButLogged)
 {
     FileScene s;
-    s.H.Host().SetInt(6, Wave16);
-    s.H.Host().SetText(0, s.Folder + "s.wav");
+    s.H.Host->SetInt(6, Wave16);
+    s.H.Host->SetText(0, s.Folder + "s.wav");
     ASSERT_EQ(s.E().FilePath, s.Folder + "s.wav");
-    s.H.Host().Start();
+    s.H.Host->Start();
     WriteBytes(s.Dir.File("bad.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
     WriteWav(s.Dir.File("none.wav"), 0, 10);
     for (const char* name : {"bad.wav", "none.wav"}) {
@@ -280,19 +280,19 @@ TEST(ChangeFile, AFileTheProbeCannotReadIsNotTakenButLogged)
         EXPECT_THAT(s.H.LogLines(), ElementsAre("File Changed. [New FileName = " + path + "] ")) << name;
         EXPECT_THAT(s.H.Calls({HOST_ADD_OUTPUT, HOST_REMOVE_OUTPUT, HOST_IS_RUNNING}), IsEmpty()) << name;
     }
-    s.H.Host().Stop();
+    s.H.Host->Stop();
 }
 
 TEST(ChangeFile, AnEmptyOrMissingPathOrTheSameFileChangesNothing)
 {
     FileScene s;
-    s.H.Host().SetText(0, s.Folder + "a.i16");
+    s.H.Host->SetText(0, s.Folder + "a.i16");
     const std::string same = s.Folder + "a.i16";
     const std::string missing = s.Folder + "zz.i16";
     for (const std::string& path : {std::string(), same, missing}) {
         s.H.ClearTrace();
         s.E().ChangeFile(path.c_str());
-        EXPECT_THAT(s.H.Host().Trace(), IsEmpty()) << path;
+        EXPECT_THAT(s.H.Host->Trace(), IsEmpty()) << path;
     }
 }
 
@@ -301,13 +301,13 @@ TEST(ChangeFile, WithOnlyTheStatusPinNewPinsTakeTheDialogsSettingsUnlessTheyDesc
     const struct { int32_t BlockLength; int32_t Pins; } cases[] = {{256, 2}, {0, 0}};
     for (const auto& c : cases) {
         FileScene s;
-        s.H.Host().SetInt(6, Wave16);
+        s.H.Host->SetInt(6, Wave16);
         s.H.SetChannelPins(0);
-        s.H.Host().SetBlockLength(c.BlockLength);
+        s.H.Host->SetBlockLength(c.BlockLength);
         s.H.ClearTrace();
-        s.H.Host().SetText(0, s.Folder + "s.wav");
+        s.H.Host->SetText(0, s.Folder + "s.wav");
         EXPECT_EQ(s.H.ChannelPins(), c.Pins) << "block length " << c.BlockLength;
-        for (const refhost::TraceEntry& e : s.H.Host().TraceOf(HOST_ADD_OUTPUT)) {
+        for (const refhost::TraceEntry& e : s.H.Host->TraceOf(HOST_ADD_OUTPUT)) {
             ASSERT_TRUE(e.Pin);
             EXPECT_EQ(e.Pin->Flags, PIN_PLAY_BUFFER);
             EXPECT_EQ(e.Pin->Count, c.BlockLength);

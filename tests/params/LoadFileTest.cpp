@@ -40,7 +40,7 @@ struct ButtonScene {
     {
         Answers.Choose(path);
         H.ClearTrace();
-        ASSERT_TRUE(H.User().Click(IDC_LOAD_FILE));
+        ASSERT_TRUE(H.Act().Click(IDC_LOAD_FILE));
     }
 };
 
@@ -49,7 +49,7 @@ TEST(LoadFileButton, CancellingOnlyFramesTheDialogWithModalCalls)
     ButtonScene s;
     s.Answers.Cancel();
     s.H.ClearTrace();
-    ASSERT_TRUE(s.H.User().Click(IDC_LOAD_FILE));
+    ASSERT_TRUE(s.H.Act().Click(IDC_LOAD_FILE));
     EXPECT_THAT(s.H.Calls({HOST_MODAL, HOST_LOCK, HOST_UNLOCK, HOST_PARAM_CHANGED, HOST_LOG, HOST_ADD_OUTPUT,
                            HOST_REMOVE_OUTPUT, HOST_PARAM_STATE, HOST_IS_RUNNING}),
                 ElementsAre("HOST_MODAL 0", "HOST_MODAL 1"));
@@ -62,7 +62,7 @@ TEST(LoadFileButton, CancellingOnlyFramesTheDialogWithModalCalls)
     if (seen.KnowsBytes) {
         EXPECT_FALSE(seen.HasInitialDir) << "no folder is asked for before a first choice";
     }
-    EXPECT_EQ(s.H.Host().ModalDepth(), 0);
+    EXPECT_EQ(s.H.Host->ModalDepth(), 0);
 }
 
 TEST(LoadFileButton, TheWindowAboveTheDialogIsDisabledWhileAFileIsChosen)
@@ -79,7 +79,7 @@ TEST(LoadFileButton, TheWindowAboveTheDialogIsDisabledWhileAFileIsChosen)
             s.Answers.Choose(path);
         else
             s.Answers.Cancel();
-        ASSERT_TRUE(s.H.User().Click(IDC_LOAD_FILE));
+        ASSERT_TRUE(s.H.Act().Click(IDC_LOAD_FILE));
         const auto dialogs = s.Answers.OpenFileDialogs();
         ASSERT_FALSE(dialogs.empty());
         EXPECT_TRUE(dialogs.back().OwnerHasParent);
@@ -123,7 +123,7 @@ TEST(LoadFileButton, TheDialogOffersTheFilterOfTheCurrentType)
         ButtonScene s;
         s.E().SelType = c.Type;
         s.Answers.Cancel();
-        ASSERT_TRUE(s.H.User().Click(IDC_LOAD_FILE));
+        ASSERT_TRUE(s.H.Act().Click(IDC_LOAD_FILE));
         ASSERT_EQ(s.Answers.OpenFileDialogs().size(), 1u);
         const OpenFileSeen seen = s.Answers.OpenFileDialogs()[0];
         EXPECT_EQ(seen.FilterDescriptions, c.Descriptions) << "type " << c.Type;
@@ -154,13 +154,13 @@ TEST(LoadFileButton, AWavFileSetsTheChannelsFromItsHeader)
                 ElementsAre("HOST_MODAL 0", "HOST_MODAL 1", "HOST_LOCK 0", "HOST_UNLOCK 0", "HOST_PARAM_CHANGED 7",
                             "HOST_LOCK 0", "HOST_LOG 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
                             "HOST_PARAM_CHANGED 0", "HOST_PARAM_CHANGED 8", "HOST_PARAM_CHANGED 10"));
-    const auto adds = s.H.Host().TraceOf(HOST_ADD_OUTPUT);
+    const auto adds = s.H.Host->TraceOf(HOST_ADD_OUTPUT);
     ASSERT_EQ(adds.size(), 5u);
     for (size_t i = 0; i < adds.size(); ++i) {
         EXPECT_EQ(adds[i].Index, int32_t(i + 1)) << "before the status pin";
         EXPECT_GE(adds[i].LockDepth, 1);
     }
-    EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
+    EXPECT_THAT(s.H.Host->Violations(), IsEmpty());
 }
 
 // Whatever state the host last heard for parameter 7, a WAV file brings its own channel count:
@@ -223,14 +223,14 @@ TEST(LoadFileButton, AWavFileWithoutChannelsIsNotTaken)
 TEST(LoadFileButton, ForRawFilesTheChannelListDecidesThePins)
 {
     ButtonScene s;
-    s.H.Host().SetInt(6, Integer16);
-    s.H.Host().SetInt(7, 1); // two channels
+    s.H.Host->SetInt(6, Integer16);
+    s.H.Host->SetInt(7, 1); // two channels
     s.H.SetChannelPins(4);
     const std::string path = s.Dir.File("r.i16");
     WriteRaw(path, 100);
     s.Load(path);
     EXPECT_EQ(s.H.ChannelPins(), 2);
-    const auto removes = s.H.Host().TraceOf(HOST_REMOVE_OUTPUT);
+    const auto removes = s.H.Host->TraceOf(HOST_REMOVE_OUTPUT);
     ASSERT_EQ(removes.size(), 2u);
     EXPECT_EQ(removes[0].Index, 3);
     EXPECT_EQ(removes[1].Index, 2);
@@ -243,7 +243,7 @@ TEST(LoadFileButton, ANameWithoutExtensionGetsTheTypesOwn)
     const struct { int32_t Type; const char* Extension; } cases[] = {{Integer16, ".i16"}, {Float64, ".f64"}};
     for (const auto& c : cases) {
         ButtonScene s;
-        s.H.Host().SetInt(6, c.Type);
+        s.H.Host->SetInt(6, c.Type);
         const std::string stem = s.Dir.File("take");
         WriteRaw(stem + c.Extension, 64);
         s.Load(stem);
@@ -259,7 +259,7 @@ TEST(LoadFileButton, TheNextDialogOpensInTheFolderOfTheLastChoice)
     WriteWav(path, 2, 20);
     s.Load(path);
     s.Answers.Cancel();
-    ASSERT_TRUE(s.H.User().Click(IDC_LOAD_FILE));
+    ASSERT_TRUE(s.H.Act().Click(IDC_LOAD_FILE));
     const auto dialogs = s.Answers.OpenFileDialogs();
     ASSERT_EQ(dialogs.size(), 2u);
     // The folder is offered when the last path names a drive, as Windows paths do.
@@ -281,18 +281,18 @@ TEST(LoadFileButton, WhileTheHostRunsTheStreamReopensWithTheChosenFile)
     WriteWav(first, 1, 2000);
     WriteWav(second, 2, 2000);
     s.Load(first);
-    s.H.Host().Start();
+    s.H.Host->Start();
     ASSERT_EQ(s.E().Streaming, 1);
-    s.H.Host().ProcessBlocks(2);
+    s.H.Host->ProcessBlocks(2);
     s.Load(second);
     EXPECT_EQ(s.E().Streaming, 1);
     EXPECT_EQ(s.E().Stream.Shape().Channels, 2);
     EXPECT_EQ(s.H.ChannelPins(), 2);
-    for (const refhost::TraceEntry& e : s.H.Host().TraceOf(HOST_PARAM_CHANGED))
+    for (const refhost::TraceEntry& e : s.H.Host->TraceOf(HOST_PARAM_CHANGED))
         EXPECT_EQ(e.LockDepth, 0);
-    s.H.Host().ProcessBlocks(2);
-    s.H.Host().Stop();
-    EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
+    s.H.Host->ProcessBlocks(2);
+    s.H.Host->Stop();
+    EXPECT_THAT(s.H.Host->Violations(), IsEmpty());
 }
 
 } // namespace

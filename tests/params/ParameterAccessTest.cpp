@@ -57,9 +57,9 @@ TEST(SetParameter, IdsThatNameNothingOrAValueOutsideTheListsChangeNothingAndSend
         const Snapshot before = Snapshot::Of(h);
         h.ClearTrace();
         int32_t value = c.Value;
-        h.Host().SetParameter(c.Id, &value);
+        h.Host->SetParameter(c.Id, &value);
         EXPECT_TRUE(Snapshot::Of(h) == before) << "id " << c.Id << " value " << c.Value;
-        EXPECT_THAT(h.Host().Trace(), IsEmpty()) << "id " << c.Id << " value " << c.Value;
+        EXPECT_THAT(h.Host->Trace(), IsEmpty()) << "id " << c.Id << " value " << c.Value;
     }
 }
 
@@ -69,31 +69,31 @@ TEST(SetParameter, LoopTakesTheByteAndTheCheckBoxFollowsIt)
     const struct { uint8_t Byte; int Check; } cases[] = {{1, 1}, {0, 0}, {2, 1}, {255, 1}, {0, 0}};
     for (const auto& c : cases) {
         h.ClearTrace();
-        h.Host().SetByte(1, c.Byte);
+        h.Host->SetByte(1, c.Byte);
         EXPECT_EQ(h.Effect().Loop, c.Byte);
         EXPECT_EQ(h.LoopCheck(), c.Check) << int(c.Byte);
         EXPECT_THAT(h.Changed(), ElementsAre(1));
-        EXPECT_EQ(h.Host().GetByte(1, 0xEE), c.Byte);
+        EXPECT_EQ(h.Host->GetByte(1, 0xEE), c.Byte);
     }
 }
 
 TEST(SetParameter, SwitchesAndValuesWithoutNotification)
 {
     Harness h;
-    h.Host().SetByte(3, 1);
+    h.Host->SetByte(3, 1);
     EXPECT_EQ(h.Effect().Bypass, 1);
-    h.Host().SetByte(3, 0);
+    h.Host->SetByte(3, 0);
     EXPECT_EQ(h.Effect().Bypass, 0);
-    h.Host().SetInt(512, 0);
+    h.Host->SetInt(512, 0);
     EXPECT_EQ(h.Effect().ProgressOn, 0);
-    h.Host().SetInt(512, 7);
+    h.Host->SetInt(512, 7);
     EXPECT_EQ(h.Effect().ProgressOn, 7);
-    h.Host().SetDouble(-2, 0.25);
+    h.Host->SetDouble(-2, 0.25);
     EXPECT_EQ(h.Effect().Gain, 0.25);
     EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), IsEmpty()) << "these ids take no lock";
     // The levels, which blocks write, are reset under the lock.
     h.Effect().Levels[3] = 5.0;
-    h.Host().SetInt(-1, 1);
+    h.Host->SetInt(-1, 1);
     EXPECT_EQ(h.Effect().MeterOn, 1);
     for (double level : h.Effect().Levels)
         EXPECT_EQ(level, -h.Effect().LevelRef);
@@ -107,11 +107,11 @@ TEST(SetParameter, ValuesAreReadFromAnyAddress)
     alignas(8) uint8_t bytes[16] = {};
     const double gain = 0.75;
     std::memcpy(bytes + 1, &gain, sizeof gain);
-    h.Host().SetParameter(-2, bytes + 1);
+    h.Host->SetParameter(-2, bytes + 1);
     EXPECT_EQ(h.Effect().Gain, 0.75);
     const int32_t progress = 0;
     std::memcpy(bytes + 3, &progress, sizeof progress);
-    h.Host().SetParameter(512, bytes + 3);
+    h.Host->SetParameter(512, bytes + 3);
     EXPECT_EQ(h.Effect().ProgressOn, 0);
 }
 
@@ -130,11 +130,11 @@ TEST(SetParameter, AdjustIsKeptOnlyWhereBitAdjustmentIsAvailable)
         refhost::Settings settings;
         settings.SampleFormat = c.HostWidth;
         Harness h(settings);
-        h.Host().SetInt(6, c.Type);
+        h.Host->SetInt(6, c.Type);
         h.ClearTrace();
-        h.Host().SetByte(64, c.Written);
+        h.Host->SetByte(64, c.Written);
         EXPECT_EQ(h.Effect().AdjustBits, c.Kept) << "width " << c.HostWidth << " type " << c.Type;
-        EXPECT_EQ(h.Host().GetByte(64, 0xEE), c.Kept);
+        EXPECT_EQ(h.Host->GetByte(64, 0xEE), c.Kept);
         EXPECT_EQ(h.Changed().back(), 64) << "sent in both cases";
     }
 }
@@ -142,15 +142,15 @@ TEST(SetParameter, AdjustIsKeptOnlyWhereBitAdjustmentIsAvailable)
 TEST(SetParameter, TypeAndChannelsGoThroughTheListsAsAUserChoiceWould)
 {
     Harness h;
-    h.Host().SetInt(6, Integer16);
+    h.Host->SetInt(6, Integer16);
     EXPECT_EQ(h.TypeItem(), Integer16);
     EXPECT_EQ(h.Effect().SelType, Integer16);
-    EXPECT_EQ(h.Host().GetInt(6, -5), Integer16);
+    EXPECT_EQ(h.Host->GetInt(6, -5), Integer16);
     h.ClearTrace();
-    h.Host().SetInt(7, 2);
+    h.Host->SetInt(7, 2);
     EXPECT_EQ(h.ChannelItem(), 2);
     EXPECT_EQ(h.Effect().SelChannels, 3);
-    EXPECT_EQ(h.Host().GetInt(7, -5), 2);
+    EXPECT_EQ(h.Host->GetInt(7, -5), 2);
     EXPECT_EQ(h.ChannelPins(), 3);
     EXPECT_THAT(h.Changed(), ElementsAre(7));
 }
@@ -159,7 +159,7 @@ TEST(SetParameter, ANegativeStreamPositionOnlyTakesAndReleasesTheLock)
 {
     Harness h;
     h.ClearTrace();
-    h.Host().SetInt(4, -1);
+    h.Host->SetInt(4, -1);
     EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK, HOST_PARAM_CHANGED}), ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0"));
 }
 
@@ -167,8 +167,8 @@ TEST(SetParameter, PositionMovesTheBarAndTellsTheHost)
 {
     Harness h;
     h.ClearTrace();
-    h.Host().SetInt(9, 40);
-    EXPECT_EQ(h.Host().GetInt(9, -5), 40);
+    h.Host->SetInt(9, 40);
+    EXPECT_EQ(h.Host->GetInt(9, -5), 40);
     EXPECT_THAT(h.Changed(), ElementsAre(9));
 }
 
@@ -200,7 +200,7 @@ TEST(GetParameter, AnswersZeroAndWritesOnlyTheIdsItKnows)
     for (const auto& c : cases) {
         uint8_t buffer[1024];
         std::memset(buffer, 0xCC, sizeof buffer);
-        EXPECT_EQ(h.Host().GetParameter(c.Id, buffer), 0) << "id " << c.Id;
+        EXPECT_EQ(h.Host->GetParameter(c.Id, buffer), 0) << "id " << c.Id;
         EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + c.Bytes), c.Expected) << "id " << c.Id;
         EXPECT_EQ(buffer[c.Bytes], 0xCC) << "id " << c.Id << ": nothing written past the value";
     }
@@ -211,7 +211,7 @@ TEST(GetParameter, PinTypeIsTheHostsFormatOfTheFirstPin)
     Harness h;
     h.SetChannelPins(2, PIN_VECTOR | PIN_FLOAT32, 16);
     h.ClearTrace();
-    const PinFormat format = h.Host().GetPinFormatParam();
+    const PinFormat format = h.Host->GetPinFormatParam();
     EXPECT_EQ(format.Flags, PIN_VECTOR | PIN_FLOAT32);
     EXPECT_EQ(format.Count, 16);
     EXPECT_THAT(h.Calls({HOST_GET_PIN_FORMAT}), ElementsAre("HOST_GET_PIN_FORMAT 0"));
@@ -222,15 +222,15 @@ TEST(GetParameter, LevelsOfChannelsThatAreNotThereAreTiny)
     Harness h;
     h.SetChannelPins(0);
     h.Effect().Levels[0] = -12.5;
-    EXPECT_EQ(h.Host().GetDouble(-3, 7.0), 1e-18) << "only the status pin";
+    EXPECT_EQ(h.Host->GetDouble(-3, 7.0), 1e-18) << "only the status pin";
     h.SetChannelPins(1);
     h.ClearTrace();
-    EXPECT_EQ(h.Host().GetDouble(-3, 7.0), -12.5);
+    EXPECT_EQ(h.Host->GetDouble(-3, 7.0), -12.5);
     EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0"));
-    EXPECT_EQ(h.Host().GetDouble(-4, 7.0), 1e-18);
+    EXPECT_EQ(h.Host->GetDouble(-4, 7.0), 1e-18);
     h.SetChannelPins(20);
-    EXPECT_EQ(h.Host().GetDouble(-19, 7.0), 1e-18) << "channel 16";
-    EXPECT_EQ(h.Host().GetDouble(INT32_MIN, 7.0), 1e-18);
+    EXPECT_EQ(h.Host->GetDouble(-19, 7.0), 1e-18) << "channel 16";
+    EXPECT_EQ(h.Host->GetDouble(INT32_MIN, 7.0), 1e-18);
 }
 
 TEST(GetParameter, ReadingTakesNoLockButForPositionAndLevels)
@@ -239,10 +239,10 @@ TEST(GetParameter, ReadingTakesNoLockButForPositionAndLevels)
     h.ClearTrace();
     for (int32_t id : {0, 8, 1, 2, 64, 6, 7, 9, 10, 3, 512, -1, -2}) {
         uint8_t buffer[1024] = {};
-        h.Host().GetParameter(id, buffer);
+        h.Host->GetParameter(id, buffer);
     }
     EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), IsEmpty());
-    h.Host().GetInt(4);
+    h.Host->GetInt(4);
     EXPECT_THAT(h.Calls({HOST_LOCK, HOST_UNLOCK}), ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0"));
 }
 
@@ -252,16 +252,16 @@ TEST(StatusParameter, FollowsTheTwoParameterTextsNotTheStream)
     const std::string file = dir.File("a.i16");
     WriteRaw(file, 64);
     Harness h;
-    EXPECT_EQ(h.Host().GetText(10), "FILE NOT FOUND!!!") << "both texts empty";
+    EXPECT_EQ(h.Host->GetText(10), "FILE NOT FOUND!!!") << "both texts empty";
 
     std::strcpy(h.Effect().WorkingDir, (dir.Path() + platform::kPathSeparator).c_str());
     std::strcpy(h.Effect().FileName, "a.i16");
-    EXPECT_EQ(h.Host().GetText(10), "FILE OPENED");
+    EXPECT_EQ(h.Host->GetText(10), "FILE OPENED");
     std::strcpy(h.Effect().FileName, "b.i16");
-    EXPECT_EQ(h.Host().GetText(10), "FILE NOT FOUND!!!");
+    EXPECT_EQ(h.Host->GetText(10), "FILE NOT FOUND!!!");
     std::strcpy(h.Effect().FileName, "a.i16");
     std::remove(file.c_str());
-    EXPECT_EQ(h.Host().GetText(10), "FILE NOT FOUND!!!") << "the file went away";
+    EXPECT_EQ(h.Host->GetText(10), "FILE NOT FOUND!!!") << "the file went away";
 }
 
 TEST(StatusParameter, AJoinedPathThatDoesNotFitNamesNoFile)
@@ -272,7 +272,7 @@ TEST(StatusParameter, AJoinedPathThatDoesNotFitNamesNoFile)
     h.Effect().WorkingDir[kPathBufferSize - 1] = 0;
     std::memset(h.Effect().FileName, 'f', kPathBufferSize - 1);
     h.Effect().FileName[kPathBufferSize - 1] = 0;
-    EXPECT_EQ(h.Host().GetText(10), "FILE NOT FOUND!!!");
+    EXPECT_EQ(h.Host->GetText(10), "FILE NOT FOUND!!!");
     EXPECT_EQ(h.Effect().WorkingDir[kPathBufferSize - 1], 0);
 }
 

@@ -35,7 +35,7 @@ Saved Look(Harness& h)
 {
     PlugIn& e = h.Effect();
     return {e.FilePath, e.SelType, e.Dialog.ChannelList.GetCurSel() + 1, h.ChannelPins(), e.Loop, e.AdjustBits,
-            h.Host().PinRecord(0), e.Dialog.PinKindList.GetItemData(e.Dialog.PinKindList.GetCurSel())};
+            h.Host->PinRecord(0), e.Dialog.PinKindList.GetItemData(e.Dialog.PinKindList.GetCurSel())};
 }
 
 TEST(Project, ANewHostRestoresTheFileTypeChannelsPinsLoopAndAdjustment)
@@ -68,22 +68,22 @@ TEST(Project, ANewHostRestoresTheFileTypeChannelsPinsLoopAndAdjustment)
             settings.SampleFormat = c.HostWidth;
             settings.BlockLength = 512;
             Harness a(settings);
-            a.Host().SetInt(6, c.Type);
+            a.Host->SetInt(6, c.Type);
             if (c.Type != Wave16)
-                a.Host().SetInt(7, c.ChannelIndex);
-            a.Host().SetText(0, sample);
-            a.Host().SetPinFormatParam(c.Pins);
-            a.Host().SetByte(1, 1);
-            a.Host().SetByte(64, c.Adjust);
+                a.Host->SetInt(7, c.ChannelIndex);
+            a.Host->SetText(0, sample);
+            a.Host->SetPinFormatParam(c.Pins);
+            a.Host->SetByte(1, 1);
+            a.Host->SetByte(64, c.Adjust);
             before = Look(a);
             ASSERT_EQ(before.FilePath, sample) << c.What;
             std::string error;
-            ASSERT_TRUE(a.Host().SaveProjectFile(project, &error)) << error;
+            ASSERT_TRUE(a.Host->SaveProjectFile(project, &error)) << error;
         }
 
         Harness b;
         std::string error;
-        ASSERT_TRUE(b.Host().LoadProjectFile(project, &error)) << error;
+        ASSERT_TRUE(b.Host->LoadProjectFile(project, &error)) << error;
         const Saved after = Look(b);
         EXPECT_EQ(after.FilePath, before.FilePath) << c.What;
         EXPECT_EQ(after.SelType, c.Type) << c.What;
@@ -97,12 +97,12 @@ TEST(Project, ANewHostRestoresTheFileTypeChannelsPinsLoopAndAdjustment)
         EXPECT_EQ(b.LoopCheck(), 1) << c.What;
         EXPECT_EQ(after.AdjustBits, c.Adjust) << c.What;
         EXPECT_EQ(b.FileTitle(), c.Name) << c.What;
-        EXPECT_EQ(b.Host().GetText(10), "FILE OPENED") << c.What;
-        b.Host().Start();
+        EXPECT_EQ(b.Host->GetText(10), "FILE OPENED") << c.What;
+        b.Host->Start();
         EXPECT_EQ(b.Effect().Streaming, 1) << c.What << ": the restored file plays";
-        b.Host().ProcessBlocks(2);
-        b.Host().Stop();
-        EXPECT_THAT(b.Host().Violations(), IsEmpty()) << c.What;
+        b.Host->ProcessBlocks(2);
+        b.Host->Stop();
+        EXPECT_THAT(b.Host->Violations(), IsEmpty()) << c.What;
     }
 }
 

@@ -66,8 +66,8 @@ TEST(SaveSettings, ThreeChunksOf4And1024And1Bytes)
     h.Effect().Loop = 1;
     h.Effect().Dialog.TypeList.SetCurSel(3);
     h.Effect().Dialog.ChannelList.SetCurSel(6);
-    h.Host().SaveSettings();
-    const auto saves = h.Host().TraceOf(HOST_SAVE_DATA);
+    h.Host->SaveSettings();
+    const auto saves = h.Host->TraceOf(HOST_SAVE_DATA);
     ASSERT_EQ(saves.size(), 3u);
     EXPECT_EQ(saves[0].Index, 4);
     EXPECT_EQ(saves[0].Bytes, Int32Bytes(5));
@@ -83,8 +83,8 @@ TEST(SaveSettings, AListWithoutSelectionIsSavedAs255)
     Harness h;
     h.Effect().Dialog.TypeList.SetCurSel(-1);
     h.Effect().Dialog.ChannelList.SetCurSel(-1);
-    h.Host().SaveSettings();
-    const auto block = h.Host().TraceOf(HOST_SAVE_DATA).at(1).Bytes;
+    h.Host->SaveSettings();
+    const auto block = h.Host->TraceOf(HOST_SAVE_DATA).at(1).Bytes;
     EXPECT_EQ(block[1021], 255);
     EXPECT_EQ(block[1022], 255);
     EXPECT_EQ(block[1023], 0);
@@ -108,8 +108,8 @@ TEST(SaveSettings, PathsBelowTheHostDirectoryAreSavedRelativeToIt)
     for (const Case& c : cases) {
         Harness h;
         std::strcpy(h.Effect().FilePath, c.Path.c_str());
-        h.Host().SaveSettings();
-        const auto saves = h.Host().TraceOf(HOST_SAVE_DATA);
+        h.Host->SaveSettings();
+        const auto saves = h.Host->TraceOf(HOST_SAVE_DATA);
         ASSERT_EQ(saves.size(), 3u);
         EXPECT_EQ(saves[0].Bytes, Int32Bytes(int32_t(c.Path.size()))) << "the full path's length: " << c.Path;
         EXPECT_EQ(TextOf(saves[1].Bytes), c.Saved) << c.Path;
@@ -131,9 +131,9 @@ struct RestoreScene {
     }
     void Restore(const std::vector<uint8_t>& block, uint8_t loop = 0)
     {
-        H.Host().SetLoadChunks(Chunks(block, loop));
+        H.Host->SetLoadChunks(Chunks(block, loop));
         H.ClearTrace();
-        H.Host().LoadSettings();
+        H.Host->LoadSettings();
     }
 };
 
@@ -160,7 +160,7 @@ TEST(LoadSettings, ARawFileBelowTheHostTakesTheChannelPinsTheHostRestored)
                 ElementsAre("changed 7", "state 7=1", "changed 0", "changed 8", "changed 10", "changed 7"));
     EXPECT_THAT(s.H.Calls({HOST_LOCK, HOST_UNLOCK, HOST_ADD_OUTPUT, HOST_REMOVE_OUTPUT}), IsEmpty());
     EXPECT_THAT(s.H.Calls({HOST_LOAD_DATA}), ElementsAre("HOST_LOAD_DATA 4", "HOST_LOAD_DATA 1024", "HOST_LOAD_DATA 1"));
-    EXPECT_EQ(s.H.Host().GetText(10), "FILE OPENED");
+    EXPECT_EQ(s.H.Host->GetText(10), "FILE OPENED");
 }
 
 TEST(LoadSettings, AWavFileWithOnlyTheStatusPinAddsItsPinsUnderTheLock)
@@ -184,13 +184,13 @@ TEST(LoadSettings, AWavFileWithOnlyTheStatusPinAddsItsPinsUnderTheLock)
             expected.push_back("HOST_ADD_OUTPUT " + std::to_string(i));
         expected.push_back("HOST_UNLOCK 0");
         EXPECT_EQ(s.H.Calls({HOST_LOCK, HOST_UNLOCK, HOST_ADD_OUTPUT}), expected);
-        for (const auto& add : s.H.Host().TraceOf(HOST_ADD_OUTPUT)) {
+        for (const auto& add : s.H.Host->TraceOf(HOST_ADD_OUTPUT)) {
             ASSERT_TRUE(add.Pin);
             EXPECT_EQ(add.Pin->Flags, PIN_PLAY_BUFFER) << "the dialog's settings";
             EXPECT_EQ(add.Pin->Count, c.BlockLength);
         }
         EXPECT_THAT(s.H.Changed(), ElementsAre(7, 0, 8, 10, 7));
-        EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
+        EXPECT_THAT(s.H.Host->Violations(), IsEmpty());
     }
 }
 
@@ -208,13 +208,13 @@ TEST(LoadSettings, ARawFileWithOnlyTheStatusPinTakesTheSavedChannelCount)
     EXPECT_EQ(s.H.ChannelItem(), 2);
     EXPECT_EQ(s.H.ChannelPins(), 3);
     EXPECT_THAT(s.H.StatusLines(), Contains("NumChannel : 3"));
-    EXPECT_EQ(s.H.Host().GetText(10), "FILE OPENED");
+    EXPECT_EQ(s.H.Host->GetText(10), "FILE OPENED");
 
     // The restored file plays at the next start.
-    s.H.Host().Start();
+    s.H.Host->Start();
     EXPECT_EQ(s.E().Streaming, 1);
-    s.H.Host().Stop();
-    EXPECT_THAT(s.H.Host().Violations(), IsEmpty());
+    s.H.Host->Stop();
+    EXPECT_THAT(s.H.Host->Violations(), IsEmpty());
 }
 
 TEST(LoadSettings, MissingOrUnrecognisedFilesEndWithNoFile)
@@ -248,9 +248,9 @@ TEST(LoadSettings, TheFileNameParametersNameTheSavedFileEvenWhenItIsMissing)
     RestoreScene s;
     s.Restore(Block(s.Relative("gone.i16"), 0, Integer16, 0));
     EXPECT_EQ(s.E().FilePath[0], 0);
-    EXPECT_EQ(s.H.Host().GetText(0), "gone.i16");
-    EXPECT_EQ(s.H.Host().GetText(8), s.Below.Path() + kSep);
-    EXPECT_EQ(s.H.Host().GetText(10), "FILE NOT FOUND!!!");
+    EXPECT_EQ(s.H.Host->GetText(0), "gone.i16");
+    EXPECT_EQ(s.H.Host->GetText(8), s.Below.Path() + kSep);
+    EXPECT_EQ(s.H.Host->GetText(10), "FILE NOT FOUND!!!");
 }
 
 TEST(LoadSettings, AHostWithNoDataLeavesTheBuffersZero)
@@ -259,9 +259,9 @@ TEST(LoadSettings, AHostWithNoDataLeavesTheBuffersZero)
     s.E().Loop = 1;
     s.E().Dialog.TypeList.SetCurSel(4);
     s.E().Dialog.ChannelList.SetCurSel(5);
-    s.H.Host().SetLoadChunks({});
+    s.H.Host->SetLoadChunks({});
     s.H.ClearTrace();
-    s.H.Host().LoadSettings();
+    s.H.Host->LoadSettings();
     EXPECT_EQ(s.H.TypeItem(), 0);
     EXPECT_EQ(s.H.ChannelItem(), 0);
     EXPECT_EQ(s.E().Loop, 1) << "kept";
@@ -360,9 +360,9 @@ TEST(LoadSettings, APathWithAPartLongerThan260CharactersIsTakenAsNoPath)
     const std::string path = s.Outside.Path() + kSep + std::string(366, 'd') + kSep + "a.i16";
     s.Restore(Block(path, 0, Integer16, 1));
     EXPECT_STREQ(s.E().FilePath, "");
-    EXPECT_EQ(s.H.Host().GetText(8), "");
-    EXPECT_EQ(s.H.Host().GetText(0), "");
-    EXPECT_EQ(s.H.Host().GetText(10), "FILE NOT FOUND!!!");
+    EXPECT_EQ(s.H.Host->GetText(8), "");
+    EXPECT_EQ(s.H.Host->GetText(0), "");
+    EXPECT_EQ(s.H.Host->GetText(10), "FILE NOT FOUND!!!");
 }
 
 // Two separators begin a network path: it is restored as it stands, not below the host.
@@ -371,8 +371,8 @@ TEST(LoadSettings, ANetworkPathIsRestoredAsItStands)
     RestoreScene s;
     const std::string share = kSep + kSep + "server" + kSep + "share" + kSep;
     s.Restore(Block(share + "a.wav", 0, Wave16, 0));
-    EXPECT_EQ(s.H.Host().GetText(8), share);
-    EXPECT_EQ(s.H.Host().GetText(0), "a.wav");
+    EXPECT_EQ(s.H.Host->GetText(8), share);
+    EXPECT_EQ(s.H.Host->GetText(0), "a.wav");
 }
 
 TEST(LoadSettings, AnAbsolutePathOutsideTheHostIsRestoredUnchanged)
