@@ -1,5 +1,6 @@
 #include "HostedEffect.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,6 +38,23 @@ std::unique_ptr<refhost::Module>& TheModule()
         std::fprintf(stderr, "  ... and %zu other lines\n", seen.size() - 20);
     std::abort();
 }
+
+// A channel pin per channel, eight channels at most: one change of the effect asks for eight
+// pins at the most, each request after a fresh look at the pin count. The longest run of
+// requests to add pins, with nothing but those looks between them.
+size_t LongestRunOfPinAdds(const std::vector<refhost::TraceEntry>& trace)
+{
+    size_t longest = 0, run = 0;
+    for (const refhost::TraceEntry& entry : trace) {
+        if (entry.Opcode == HOST_ADD_OUTPUT)
+            longest = std::max(longest, ++run);
+        else if (entry.Opcode != HOST_NUM_OUTPUTS)
+            run = 0;
+    }
+    return longest;
+}
+
+constexpr size_t kMostChannelPins = 8;
 
 } // namespace
 
@@ -160,11 +178,15 @@ void HostedEffect::Finish()
     if (Instance->Running())
         Instance->Stop();
     const bool lockHeld = Instance->TotalLockDepth() != 0;
+    const size_t pinsAsked = LongestRunOfPinAdds(Instance->Trace());
     Actions.reset();
     Instance->Unload();
     std::vector<std::string> findings = Instance->Violations();
     if (lockHeld)
         findings.push_back("HOST_LOCK held at the end of the input");
+    if (pinsAsked > kMostChannelPins)
+        findings.push_back("one change asked for " + std::to_string(pinsAsked) + " channel pins, more than " +
+                           std::to_string(kMostChannelPins));
     Instance.reset();
     platform::headless::ResetCommonDialogs();
     const size_t windows = platform::headless::WindowCount();
