@@ -43,7 +43,9 @@ void Play(const Plan& plan)
     const int32_t blockLength = int32_t(plan.BlockLengthLessOne) + 1;
     const int32_t sampleFormat = kSampleFormats[plan.SampleFormat];
     const uint8_t on = plan.Switches;
-    fuzzsupport::HostedEffect effect(fuzzsupport::FuzzSettings(blockLength, sampleFormat), !(on & kRegisterAfter));
+    refhost::Settings hostSettings = fuzzsupport::FuzzSettings(blockLength, sampleFormat);
+    hostSettings.AcceptPinChanges = !(on & kHostKeepsPins);
+    fuzzsupport::HostedEffect effect(hostSettings, !(on & kRegisterAfter));
     refhost::Instance& host = effect.Host();
     fuzzsupport::Say("switches %#x, block length %d, device samples %d, restored pins %d", unsigned(on), int(blockLength),
                      int(sampleFormat), int(plan.RestoredPins));

@@ -41,6 +41,7 @@ constexpr uint8_t kMeter = 2;               // parameter -1 before Start
 constexpr uint8_t kRegisterAfter = 4;       // the parameters are registered after the restore
 constexpr uint8_t kSaveAfter = 8;           // SaveSettings after the restore, and once more at the end
 constexpr uint8_t kPinFormatAfter = 16;     // the host's slot 23 with the pins' format after the restore
+constexpr uint8_t kHostKeepsPins = 32;      // the host refuses to add or remove pins
 
 constexpr int32_t kSampleFormats[3] = {1, 2, 0};
 

@@ -283,8 +283,10 @@ void WriteSettingsSeeds(const std::string& out)
         const char* First;
         const char* Second;
         uint8_t Pins; // restored channel pins + 1
-    } kAgain[] = {{"stereo.wav", "mono.wav", 3}, {"stereo.wav", "stereo.i16", 3}, {"stereo.i16", "stereo.wav", 3},
-                  {"stereo.f32", "six.i16", 3}, {"mono.wav", "listafter.wav", 2}, {"stereo.i08", "missing.i08", 3}};
+    } kAgain[] = {{"stereo.wav", "six.wav", 3},       {"stereo.wav", "mono.wav", 3},
+                  {"stereo.wav", "stereo.i16", 3},    {"stereo.i16", "stereo.wav", 3},
+                  {"stereo.f32", "six.i16", 3},       {"mono.wav", "listafter.wav", 2},
+                  {"stereo.i08", "missing.i08", 3}};
     for (const auto& again : kAgain) {
         Plan plan;
         plan.RestoredPins = again.Pins;
@@ -296,6 +298,17 @@ void WriteSettingsSeeds(const std::string& out)
         plan.Second = ChunksFor(Absolute(again.Second), 0, TypeOfName(again.Second), uint8_t(again.Pins - 2), 0);
         save(std::string("again-") + again.First + "-" + again.Second, plan);
     }
+    // The same 6-channel file restored while the 2-channel one plays, with a host that keeps its
+    // two channel pins.
+    Plan kept;
+    kept.RestoredPins = 3;
+    kept.PinChoice = fuzzsupport::PinChoiceFor(PIN_PLAY_BUFFER, 0);
+    kept.PinCount = 256;
+    kept.Switches = kRestoreWhilePlaying | kHostKeepsPins | kMeter;
+    kept.BlocksLessOne = 15;
+    kept.First = ChunksFor(Absolute("stereo.wav"), 0, 0, 1, 1);
+    kept.Second = ChunksFor(Absolute("six.wav"), 0, 0, 1, 1);
+    save("again-stereo.wav-six.wav-pins-kept", kept);
 }
 
 // ---- The actions target ----
