@@ -40,8 +40,8 @@ std::unique_ptr<refhost::Module>& TheModule()
 }
 
 // A channel pin per channel, eight channels at most: one change of the effect asks for eight
-// pins at the most, each request after a fresh look at the pin count. The longest run of
-// requests to add pins, with nothing but those looks between them.
+// pins at the most, each request after a fresh look at the pin count, and never adds a ninth
+// channel pin. The longest run of requests to add pins, with nothing but those looks between.
 size_t LongestRunOfPinAdds(const std::vector<refhost::TraceEntry>& trace)
 {
     size_t longest = 0, run = 0;
@@ -55,6 +55,16 @@ size_t LongestRunOfPinAdds(const std::vector<refhost::TraceEntry>& trace)
 }
 
 constexpr size_t kMostChannelPins = 8;
+
+// The most channel pins any pin the effect added left; the host's own rewiring aside.
+int32_t MostChannelPinsAdded(const std::vector<refhost::TraceEntry>& trace)
+{
+    int32_t most = 0;
+    for (const refhost::TraceEntry& entry : trace)
+        if (entry.Opcode == HOST_ADD_OUTPUT && entry.Result == 1)
+            most = std::max(most, entry.PinCountAfter - 1);
+    return most;
+}
 
 } // namespace
 
@@ -178,7 +188,9 @@ void HostedEffect::Finish()
     if (Instance->Running())
         Instance->Stop();
     const bool lockHeld = Instance->TotalLockDepth() != 0;
-    const size_t pinsAsked = LongestRunOfPinAdds(Instance->Trace());
+    const std::vector<refhost::TraceEntry> trace = Instance->Trace();
+    const size_t pinsAsked = LongestRunOfPinAdds(trace);
+    const int32_t channelPins = MostChannelPinsAdded(trace);
     Actions.reset();
     Instance->Unload();
     std::vector<std::string> findings = Instance->Violations();
@@ -186,6 +198,9 @@ void HostedEffect::Finish()
         findings.push_back("HOST_LOCK held at the end of the input");
     if (pinsAsked > kMostChannelPins)
         findings.push_back("one change asked for " + std::to_string(pinsAsked) + " channel pins, more than " +
+                           std::to_string(kMostChannelPins));
+    if (size_t(channelPins) > kMostChannelPins)
+        findings.push_back("a pin the effect added made " + std::to_string(channelPins) + " channel pins, more than " +
                            std::to_string(kMostChannelPins));
     Instance.reset();
     platform::headless::ResetCommonDialogs();

@@ -7,7 +7,8 @@
 //
 // When the effect goes, everything the host recorded against the plug-in is a finding (a write
 // past a pin's elements, a lock still held, a pin change the host had to refuse, a window left
-// behind), and so is one change asking for more than eight channel pins: the lines are printed
+// behind), and so is one change asking for more than eight channel pins, or the effect adding a
+// ninth: the lines are printed
 // and the process aborts, so that libFuzzer keeps the input.
 //
 // Everything here runs on the fuzzing thread, which is the host's user-interface thread.
