@@ -2,8 +2,6 @@
 // nothing outside the file, and either refuse the file or describe data that starts inside it;
 // the reads that follow must keep to the end-of-data rule.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +10,14 @@
 #include <vector>
 
 #include "stream/WavClass.h"
+#include "support/Scratch.h"
 
 namespace {
 
+// In this process's own scratch directory, which goes at exit.
 const std::string& InputPath()
 {
-    static const std::string path = "/tmp/tessaron-wav-fuzz-" + std::to_string(getpid()) + ".wav";
+    static const std::string path = fuzzsupport::ProcessDirectory() + "/input.wav";
     return path;
 }
 
@@ -30,6 +30,12 @@ void Check(bool ok, const char* what)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::PrepareScratch();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
