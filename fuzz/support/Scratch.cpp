@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "stream/WavBuilder.h"
+#include "support/WavBuilder.h"
 
 namespace fuzzsupport {
 
@@ -18,9 +18,9 @@ namespace {
 
 constexpr char kProcessDirectoryPrefix[] = "run-";
 
-using streamtest::Bytes;
-using streamtest::Put16;
-using streamtest::Put32;
+using testsupport::Bytes;
+using testsupport::Put16;
+using testsupport::Put32;
 
 // The same samples on every run: a fixed sequence, different for each channel.
 uint32_t SampleWord(uint32_t index)
@@ -66,12 +66,12 @@ bool EndsWith(const char* text, const char* end)
 
 Bytes WavBytes(const ScratchFile& file)
 {
-    using streamtest::Chunk;
+    using testsupport::Chunk;
     const uint16_t bits = file.Kind == SampleKind::Wav8Bit ? 8 : 16;
     const uint16_t channels = uint16_t(file.Channels);
     std::vector<Bytes> chunks;
     if (file.Kind == SampleKind::WavExtensible) {
-        Bytes format = streamtest::FormatBody(channels, 8000, bits, 0xFFFE);
+        Bytes format = testsupport::FormatBody(channels, 8000, bits, 0xFFFE);
         Put16(format, 22);   // extension size
         Put16(format, bits); // valid bits
         Put32(format, channels <= 8 ? (1u << channels) - 1 : 0);
@@ -82,7 +82,7 @@ Bytes WavBytes(const ScratchFile& file)
         Put32(frames, uint32_t(file.Frames));
         chunks.push_back(Chunk("fact", frames));
     } else {
-        chunks.push_back(Chunk("fmt ", streamtest::FormatBody(channels, 8000, bits)));
+        chunks.push_back(Chunk("fmt ", testsupport::FormatBody(channels, 8000, bits)));
     }
     // Written the way the reader walks: without the pad byte a RIFF writer would add.
     if (file.Kind == SampleKind::WavOddChunk)
@@ -92,7 +92,7 @@ Bytes WavBytes(const ScratchFile& file)
         static const char kInfo[] = "INFOISFT\x06\0\0\0fuzz\0\0";
         chunks.push_back(Chunk("LIST", Bytes(kInfo, kInfo + sizeof kInfo - 1)));
     }
-    return streamtest::Riff(chunks);
+    return testsupport::Riff(chunks);
 }
 
 // Removes one directory of a process that is gone, and the files in it.

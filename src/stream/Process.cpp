@@ -1,6 +1,7 @@
 // One block: the read of the open stream, the status pin, the progress post and the conversion
 // into the channel pins.
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/PlugIn.h"
@@ -22,24 +23,34 @@ void SetStatusByte(PinFormat* statusPin, uint8_t value)
         *static_cast<uint8_t*>(statusPin->Buffer) = value;
 }
 
-// The elements pin k receives: pin 0's count, or fewer when its own buffer holds fewer.
-int32_t ElementsOf(const PinFormat* pin, int32_t count)
+// The bytes a pin's own buffer holds: its own Count of elements of the width its own flags give.
+int64_t BytesOf(const PinFormat* pin)
 {
-    return pin->Count < count ? (pin->Count > 0 ? pin->Count : 0) : count;
+    return pin->Count > 0 ? int64_t(pin->Count) * PinElementWidth(pin->Flags) : 0;
 }
 
-// Whether some channel pin with a buffer holds fewer elements than pin 0's count.
-bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count)
+// The elements of `width` bytes (pin 0's type, which decides for every pin) that pin k receives:
+// pin 0's count, or fewer when its own buffer holds fewer bytes.
+int32_t ElementsOf(const PinFormat* pin, int32_t count, int width)
+{
+    if (width <= 0)
+        return 0;
+    const int64_t fit = BytesOf(pin) / width;
+    return fit < count ? int32_t(fit) : count;
+}
+
+// Whether some channel pin with a buffer holds fewer bytes than pin 0's count of elements.
+bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count, int width)
 {
     for (int32_t k = 1; k < n; ++k) {
         const PinFormat* pin = outputs[k];
-        if (pin && pin->Buffer && pin->Count < count)
+        if (pin && pin->Buffer && ElementsOf(pin, count, width) < count)
             return true;
     }
     return false;
 }
 
-// Silence in every channel pin, each over at most its own Count elements.
+// Silence in every channel pin, each within its own buffer.
 void ClearPins(PinFormat** outputs, int32_t n, int32_t count, int width, bool ragged)
 {
     if (!ragged) {
@@ -48,7 +59,7 @@ void ClearPins(PinFormat** outputs, int32_t n, int32_t count, int width, bool ra
     }
     for (int32_t k = 0; k < n; ++k)
         if (outputs[k])
-            ClearChannelPins(&outputs[k], 1, ElementsOf(outputs[k], count), width);
+            ClearChannelPins(&outputs[k], 1, ElementsOf(outputs[k], count, width), width);
 }
 
 // Processing thread: posts the play position, at most every 200 ms and only when it changed.
@@ -107,7 +118,7 @@ void ConvertBlock(PlugIn& self, const uint8_t* samples, PinFormat** outputs, int
         if (!pin || !pin->Buffer)
             continue;
         view[k] = pin;
-        last.Loop(samples, view, n, ElementsOf(pin, count));
+        last.Loop(samples, view, n, ElementsOf(pin, count, width));
         view[k] = nullptr;
     }
 }
@@ -132,8 +143,8 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
     const uint32_t flags = outputs[0]->Flags;
     const int32_t hostSampleFormat = CallHost(HOST_GET_SAMPLE_FORMAT, 1);
     const int width = PinElementWidth(flags);
-    // Pin 0's flags decide the type of every pin; each pin's own Count how many it holds.
-    const bool ragged = PinsAreRagged(outputs, n, count);
+    // Pin 0's flags decide the type of every pin; each pin's own record how many bytes it holds.
+    const bool ragged = PinsAreRagged(outputs, n, count, width);
 
     // No stream, or pins without a data type: silence, which the meter still measures.
     if (!Streaming.load(std::memory_order_relaxed) || width == 0) {
@@ -142,12 +153,16 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
         return 1;
     }
 
-    // Paused: each pin's own buffer is silenced; the file is not read, so the position, the
-    // status pin and the progress stay as they are.
+    // Paused: each pin's own Count of elements is silenced, within its own buffer; the file is not
+    // read, so the position, the status pin and the progress stay as they are.
     if (BypassNow() == 1) {
-        for (int32_t k = 0; k < n; ++k)
-            if (outputs[k])
-                ClearChannelPins(&outputs[k], 1, outputs[k]->Count, width);
+        for (int32_t k = 0; k < n; ++k) {
+            PinFormat* pin = outputs[k];
+            if (pin && pin->Count > 0 && width > 0) {
+                const int32_t fit = int32_t(std::min<int64_t>(pin->Count, BytesOf(pin) / width));
+                ClearChannelPins(&outputs[k], 1, fit, width);
+            }
+        }
         MeterBlock(outputs, n, count, ragged);
         return 1;
     }

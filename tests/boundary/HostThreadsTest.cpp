@@ -325,8 +325,26 @@ TEST(ShortPins, EachChannelPinReceivesAtMostItsOwnCount)
     host->SetByte(3, 0);
     host->SetDouble(-2, 0.5);
     host->ProcessBlocks(3);
-    host->Stop();
     EXPECT_THAT(host->Violations(), IsEmpty()) << "nothing written past a pin's Count";
+
+    // A pin of a narrower type than pin 0's: pin 0's type still decides, and the pin receives as
+    // many of its elements as its own 100 bytes hold, playing and paused.
+    PinFormat narrow = host->PinRecord(1);
+    narrow.Buffer = nullptr;
+    narrow.Flags = PIN_VECTOR | PIN_INT8;
+    narrow.Count = narrow.Length = 100;
+    host->SetPinFormatByHost(1, narrow);
+    host->SetDouble(-2, 1.0);
+    host->SetInt(9, 0);
+    host->ProcessBlocks(1);
+    const std::vector<double> twelve = host->PinSamples<double>(1);
+    ASSERT_EQ(twelve.size(), 12u);
+    for (size_t j = 0; j < twelve.size(); ++j)
+        ASSERT_EQ(twelve[j], double(samples[2 * j + 1])) << j;
+    host->SetByte(3, 1);
+    host->ProcessBlocks(2);
+    host->Stop();
+    EXPECT_THAT(host->Violations(), IsEmpty()) << "nothing written past a pin's own bytes";
 }
 
 // A header claiming more channels than a stream carries, named through parameter 0 or 8 or a
