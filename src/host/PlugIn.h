@@ -34,7 +34,8 @@ public:
     // Host thread (LoadEffect). Creates the dialog window hidden. Throws when memory or the dialog
     // window cannot be had; LoadEffect turns that into a null pointer.
     PlugIn(HostCallback host, uint32_t loadArg2, uint32_t loadArg3);
-    // Host thread (UnLoadEffect). Closes a stream the host left open, then destroys the dialog.
+    // Any host thread (UnLoadEffect). Lets go of the dialog first (on another thread the window
+    // destroys itself when its own thread next pumps), then closes a stream the host left open.
     ~PlugIn();
     PlugIn(const PlugIn&) = delete;
     PlugIn& operator=(const PlugIn&) = delete;
