@@ -192,7 +192,7 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
     // After Stop the file is closed while Streaming stays set: the pins keep what they hold.
     const bool raw = IsRawFileType(shape.Type);
     const bool readable = raw ? Stream.RawOpen() : (shape.Type == Wave16 && Stream.WavOpen());
-    if (shape.Type == Wave16 && shape.Wav.BitsPerSample != 16) {
+    if (shape.Type == Wave16 && Stream.WavHeader().BitsPerSample != 16) {
         ClearPins(outputs, n, count, width, ragged);
     } else if (readable) {
         if (!blockFits) {

@@ -48,7 +48,6 @@ bool SampleStream::Open(const char* path, const StreamShape& probe, int32_t bloc
     Current.SampleBytes = probe.SampleBytes;
     Current.StartData = probe.StartData;
     Current.Channels = probe.Channels;
-    Current.Wav = probe.Wav;
     if (!OpenChecked(path, blockFrames)) {
         Close();
         Current.FileBytes = 1;
@@ -105,7 +104,6 @@ bool SampleStream::OpenChecked(const char* path, int32_t blockFrames)
         // The header is read twice; a file rewritten in between could disagree with its probe.
         if (header.Channels == 0 || int32_t(header.Channels) != Current.Channels)
             return false;
-        Current.Wav = header;
         fileBytes = Wav.File.Length();
     }
     if (fileBytes < 0 || fileBytes > kLargestFileBytes)
@@ -116,7 +114,7 @@ bool SampleStream::OpenChecked(const char* path, int32_t blockFrames)
     if (raw)
         Current.LengthFrames = int32_t(uint64_t(fileBytes) / frameBytes);
     else
-        Current.LengthFrames = int32_t(Current.Wav.DataSize / uint32_t(frameBytes));
+        Current.LengthFrames = int32_t(Wav.Info.DataSize / uint32_t(frameBytes));
     return true;
 }
 
@@ -178,7 +176,7 @@ const uint8_t* SampleStream::ReadRawBlock(int32_t frames, bool loop, bool& metEn
 // Processing thread. One read per block, two when the block runs into the end and loops.
 const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEnd)
 {
-    const uint32_t channels = Current.Wav.Channels;
+    const uint32_t channels = Wav.Info.Channels;
     const size_t frameBytes = size_t(channels) * 2;
     const size_t blockBytes = frameBytes * size_t(frames);
     if (const uint8_t* taken = Wav.TakeBlock(uint32_t(channels * uint32_t(frames)))) {
@@ -220,7 +218,7 @@ void SampleStream::SeekToFrame(int64_t frame)
     if (IsRawFileType(Current.Type)) {
         SeekRaw(frame * int64_t(Current.Channels) * int64_t(RawSampleBytes(Current.Type)));
     } else if (Current.Type == Wave16) {
-        SeekWav(int64_t(Current.Wav.DataOffset) + frame * int64_t(Current.Wav.Channels) * 2);
+        SeekWav(int64_t(Wav.Info.DataOffset) + frame * int64_t(Wav.Info.Channels) * 2);
     }
 }
 

@@ -16,13 +16,13 @@
 #include "stream/WavClass.h"
 
 // What the stream's file is, taken from its probe when it opens (also when the opening then
-// fails: the shape is what the choice of file says; only a stream whose file is open reads).
+// fails: the shape is what the choice of file says; only a stream whose file is open reads). The
+// header of a WAV file is the reader's own (WavHeader), held once.
 struct StreamShape {
     int32_t Type = 0;         // FileType
     int32_t SampleBytes = 0;
     int32_t StartData = 0;    // byte offset of the first sample
     int32_t Channels = 0;     // the WAV header's count, or the chosen count for a raw file
-    WavInfo Wav;              // the header of a WAV file, as the reader read it
     // Set only by an opening that succeeds; 1, 0 and 0 otherwise.
     int32_t FileBytes = 1;    // the whole file, header included
     int32_t LengthFrames = 0;
@@ -43,6 +43,8 @@ public:
     void Close();
 
     const StreamShape& Shape() const { return Current; }
+    // The header of the WAV file last opened, as its reader read it.
+    const WavInfo& WavHeader() const { return Wav.Info; }
     bool RawOpen() const { return RawFile.IsOpen(); }
     bool WavOpen() const { return Wav.IsOpen; }
     size_t BlockBufferBytes() const { return ReadBufferBytes; }

@@ -22,14 +22,12 @@ void PlugIn::OpenStream()
     if (blockLength <= 0 || path[0] == '\0')
         return;
 
-    WavInfo header;
-    const FileProbe probe = ProbeFile(path, &header);
+    const FileProbe probe = ProbeFile(path, nullptr);
     StreamShape shape;
     shape.Type = probe.Type;
     shape.SampleBytes = probe.SampleBytes;
     shape.StartData = probe.DataStart;
     shape.Channels = probe.Channels;
-    shape.Wav = header;
     if (!Stream.Open(path, shape, blockLength))
         return;
     Streaming = 1;
@@ -89,10 +87,11 @@ int32_t PlugIn::GetBlockPosition()
     Lock();
     int64_t result = 0;
     const StreamShape& shape = Stream.Shape();
+    const WavInfo& header = Stream.WavHeader();
     if (shape.Type == Wave16) {
-        const int64_t unit = SecondBytes(shape.Wav);
+        const int64_t unit = SecondBytes(header);
         if (Stream.WavOpen() && unit > 0)
-            result = (Stream.Position() - int64_t(shape.Wav.DataOffset)) / unit;
+            result = (Stream.Position() - int64_t(header.DataOffset)) / unit;
     } else {
         const int64_t block = CallHost(HOST_GET_BLOCK_LENGTH, 1, 1);
         const int64_t unit = Product(int64_t(GetOutputCount()) - 1, block, RawSampleBytes(shape.Type));
@@ -108,13 +107,14 @@ void PlugIn::SetBlockPosition(int32_t index)
 {
     Lock();
     const StreamShape& shape = Stream.Shape();
+    const WavInfo& header = Stream.WavHeader();
     if (index >= 0) {
         if (shape.Type == Wave16) {
-            const int64_t unit = SecondBytes(shape.Wav);
+            const int64_t unit = SecondBytes(header);
             int64_t into = 0;
             if (Stream.WavOpen() && unit > 0 && CheckedMul(unit, int64_t(index), into)
-                && into < int64_t(shape.Wav.DataSize))
-                Stream.SeekWav(int64_t(shape.Wav.DataOffset) + into);
+                && into < int64_t(header.DataSize))
+                Stream.SeekWav(int64_t(header.DataOffset) + into);
         } else {
             const int64_t block = CallHost(HOST_GET_BLOCK_LENGTH, 1, 1);
             const int64_t unit = Product(int64_t(GetOutputCount()) - 1, block, RawSampleBytes(shape.Type));
