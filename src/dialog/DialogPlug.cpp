@@ -181,14 +181,10 @@ void DialogPlug::OnCommand(int id, int code)
             // Process reads the byte once per block; any value but 0 counts as paused here.
             Owner->SetBypass(Owner->BypassNow() == 0 ? 1 : 0);
             return;
-        case IDC_ADJUST_BITS: {
-            const uint8_t adjust = AdjustButton.GetCheck() == 1 ? 1 : 0;
-            Owner->Lock();
-            Owner->AdjustBits = adjust;
-            Owner->Unlock();
+        case IDC_ADJUST_BITS:
+            Owner->SetAdjustBits(AdjustButton.GetCheck() == 1 ? 1 : 0);
             Owner->ParamChanged(ParamId::Adjust);
             return;
-        }
         default:
             break;
         }

@@ -45,15 +45,12 @@ void DialogPlug::OnTypeSelected()
     ChannelList.Enable(raw);
     SetParamEnabled(ParamId::NumChannel, raw);
 
-    if (!effect.AdjustAvailableNow(dialogFormat)) {
-        effect.Lock();
-        effect.AdjustBits = 0;
-        effect.Unlock();
-        ShowAdjustAvailability(false);
+    const bool available = effect.AdjustAvailableNow(dialogFormat);
+    if (!available)
+        effect.SetAdjustBits(0);
+    ShowAdjustAvailability(available);
+    if (!available)
         effect.ParamChanged(ParamId::Adjust);
-    } else {
-        ShowAdjustAvailability(true);
-    }
 }
 
 // UI thread, or any host thread through parameter 7 after it selected the item.

@@ -118,6 +118,13 @@ public:
     // The lock is held. Gives every channel pin `format`; `reopen`: a running stream is reopened,
     // so that its block buffer follows the new Count.
     void SetChannelPinFormats(const PinFormat& format, bool reopen);
+    // Any thread without the lock. Sets "Adjust Bits" under the lock, as every change of it takes it.
+    void SetAdjustBits(uint8_t on)
+    {
+        Lock();
+        AdjustBits = on;
+        Unlock();
+    }
     // Any thread, no control touched. Whether bit adjustment is available for the type of record
     // and the pins as they are now (or `dialogFormat` while no channel pin is left).
     bool AdjustAvailableNow(const PinFormat& dialogFormat);

@@ -92,15 +92,9 @@ void PlugIn::SetParameter(int32_t id, void* value)
         break;
     case ParamId::Adjust: {
         // Under the lock, as the dialog's switch does; the check box is set after it.
-        const uint8_t adjust = ReadValue<uint8_t>(value);
-        Lock();
-        AdjustBits = adjust;
-        Unlock();
-        if (!Dialog.CheckAdjustAvailability()) {
-            Lock();
-            AdjustBits = 0;
-            Unlock();
-        }
+        SetAdjustBits(ReadValue<uint8_t>(value));
+        if (!Dialog.CheckAdjustAvailability())
+            SetAdjustBits(0);
         ParamChanged(ParamId::Adjust);
         break;
     }
