@@ -2,7 +2,6 @@
 // restored in the same order and sizes. A file below the host program's directory is kept
 // relative to it, so that a project moved together with the host still finds its samples.
 
-#include <cstdio>
 #include <cstring>
 
 #include "host/PlugIn.h"
@@ -185,14 +184,7 @@ void PlugIn::LoadSettings()
     const int32_t rawChannels = restoredPins > 0 ? restoredPins : (savedChannels >= 0 ? savedChannels + 1 : SelChannels.load());
     const FileProbe probe = ProbeFile(filePath, nullptr, type, rawChannels);
 
-    Dialog.StatusList.ResetContent();
-    char line[64];
-    std::snprintf(line, sizeof line, "Ext. : %s", FileTypeExtension(probe.Type));
-    Dialog.StatusList.AddString(line);
-    std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
-    Dialog.StatusList.AddString(line);
-    std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
-    Dialog.StatusList.AddString(line);
+    Dialog.ShowStatusLines(probe.Type, probe.DataStart, probe.Channels);
 
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(filePath, title, sizeof title);
