@@ -40,19 +40,17 @@ SampleStream::~SampleStream()
     Close();
 }
 
-bool SampleStream::Open(const char* path, const StreamShape& probe, int32_t blockFrames)
+bool SampleStream::Open(const char* path, const FileProbe& probe, int32_t blockFrames)
 {
     Close();
+    // The length figures are set only by an opening that succeeds.
     Current = StreamShape{};
     Current.Type = probe.Type;
     Current.SampleBytes = probe.SampleBytes;
-    Current.StartData = probe.StartData;
+    Current.StartData = probe.DataStart;
     Current.Channels = probe.Channels;
     if (!OpenChecked(path, blockFrames)) {
         Close();
-        Current.FileBytes = 1;
-        Current.LengthFrames = 0;
-        Current.BlockFrames = 0;
         return false;
     }
     return true;

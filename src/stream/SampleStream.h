@@ -38,7 +38,7 @@ public:
 
     // No block runs. Closes what was open, takes the probe's shape and opens `path` with a block
     // buffer of `blockFrames` frames; false, with nothing open, at the first check that fails.
-    bool Open(const char* path, const StreamShape& probe, int32_t blockFrames);
+    bool Open(const char* path, const FileProbe& probe, int32_t blockFrames);
     // No block runs. Closes the file and frees the buffers; the shape stays as it was.
     void Close();
 

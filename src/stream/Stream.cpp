@@ -22,13 +22,7 @@ void PlugIn::OpenStream()
     if (blockLength <= 0 || path[0] == '\0')
         return;
 
-    const FileProbe probe = ProbeFile(path, nullptr);
-    StreamShape shape;
-    shape.Type = probe.Type;
-    shape.SampleBytes = probe.SampleBytes;
-    shape.StartData = probe.DataStart;
-    shape.Channels = probe.Channels;
-    if (!Stream.Open(path, shape, blockLength))
+    if (!Stream.Open(path, ProbeFile(path, nullptr), blockLength))
         return;
     Streaming = 1;
     Dialog.Post(WM_SET_PROGRESS, 0, 0);
