@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include "platform/Window.h"
 #include "resource.h"
 #include "stream/FileType.h"
+#include "support/Watchdog.h"
 
 using ::testing::IsEmpty;
 using refhost::Instance;
@@ -52,36 +51,6 @@ void FailOnDeadlock(bool finished, const std::string& what)
     if (!finished)
         EndWithDeadlock(what);
 }
-
-// The UI thread itself may be the one that waits for good (for the lock, inside a handler), so
-// the watch is kept on a thread of its own.
-class Watchdog {
-public:
-    Watchdog(std::string what, std::chrono::seconds limit) : What(std::move(what))
-    {
-        Watcher = std::thread([this, limit] {
-            std::unique_lock<std::mutex> hold(Mutex);
-            if (!Done.wait_for(hold, limit, [this] { return Finished; }))
-                EndWithDeadlock(What);
-        });
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> hold(Mutex);
-            Finished = true;
-        }
-        Done.notify_one();
-        Watcher.join();
-    }
-
-private:
-    std::string What;
-    std::mutex Mutex;
-    std::condition_variable Done;
-    bool Finished = false;
-    std::thread Watcher;
-};
 
 // The dialog's handlers that take the lock, as the UI thread runs them when their message comes.
 struct Handler {
@@ -145,7 +114,9 @@ protected:
         };
         bool finished;
         {
-            Watchdog watch(what, std::chrono::seconds(30));
+            // The UI thread itself may be the one that waits for good (for the lock, inside a
+            // handler), so the watch is kept on a thread of its own.
+            testsupport::Watchdog watch(what, std::chrono::seconds(30));
             finished = Host->RunOnHostThread(call, std::chrono::seconds(20));
         }
         Host->AfterHostThreadLock = nullptr;
@@ -372,7 +343,7 @@ TEST(WideHeaders, MoreThanEightChannelsLeaveThePinsAsTheyWere)
 
     const struct {
         const char* Name;
-        std::function<void()> Name2;
+        std::function<void()> Change;
     } origins[] = {
         {"parameter 0", [&] { host->SetText(0, wide); }},
         {"parameter 8", [&] { host->SetText(8, wide); }},
@@ -381,7 +352,7 @@ TEST(WideHeaders, MoreThanEightChannelsLeaveThePinsAsTheyWere)
     for (const auto& origin : origins) {
         SCOPED_TRACE(origin.Name);
         host->ClearTrace();
-        origin.Name2();
+        origin.Change();
         EXPECT_THAT(host->TraceOf(HOST_ADD_OUTPUT), IsEmpty());
         EXPECT_THAT(host->TraceOf(HOST_REMOVE_OUTPUT), IsEmpty());
         EXPECT_EQ(host->PinCount(), 3);

@@ -14,11 +14,13 @@
 
 #include "Desk.h"
 #include "TestTemplate.h"
-#include "Watchdog.h"
+#include "support/Watchdog.h"
 #include "support/UserActions.h"
 
 namespace platformtest {
 namespace {
+
+using testsupport::Watchdog;
 
 using namespace platform;
 

@@ -15,13 +15,15 @@
 #include <vector>
 
 #include "TestTemplate.h"
-#include "Watchdog.h"
+#include "support/Watchdog.h"
 #include "platform/App.h"
 #include "platform/TestHooks.h"
 #include "platform/Window.h"
 
 namespace platformtest {
 namespace {
+
+using testsupport::Watchdog;
 
 using namespace platform;
 

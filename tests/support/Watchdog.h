@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-namespace platformtest {
+namespace testsupport {
 
 class Watchdog {
 public:
@@ -49,4 +49,4 @@ private:
     std::thread             Thread; // last: it starts watching at once
 };
 
-} // namespace platformtest
+} // namespace testsupport
