@@ -45,6 +45,12 @@ constexpr int PinElementWidth(uint32_t flags)
          : 0;
 }
 
+// The bytes a pin's buffer holds: its own Count of elements of the width its own flags give.
+inline int64_t PinBufferBytes(const PinFormat& pin)
+{
+    return pin.Count > 0 ? int64_t(pin.Count) * PinElementWidth(pin.Flags) : 0;
+}
+
 // A format offered for the channel pins is taken only when it names a complete pin.
 constexpr bool IsAcceptedPinFormat(uint32_t flags)
 {

@@ -72,8 +72,7 @@ void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, 
         // A pin shorter than pin 0 is gained and measured over the doubles its own buffer holds.
         for (int32_t k = 0; k < channelPins; ++k) {
             const PinFormat* pin = outputs[k];
-            const int64_t ownBytes = pin && pin->Count > 0 ? int64_t(pin->Count) * PinElementWidth(pin->Flags) : 0;
-            const int64_t fit = ownBytes / int64_t(sizeof(double));
+            const int64_t fit = pin ? PinBufferBytes(*pin) / int64_t(sizeof(double)) : 0;
             const int32_t own = fit < count ? int32_t(fit) : count;
             double sum = 0.0;
             bool has = false;

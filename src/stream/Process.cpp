@@ -23,19 +23,13 @@ void SetStatusByte(PinFormat* statusPin, uint8_t value)
         *static_cast<uint8_t*>(statusPin->Buffer) = value;
 }
 
-// The bytes a pin's own buffer holds: its own Count of elements of the width its own flags give.
-int64_t BytesOf(const PinFormat* pin)
-{
-    return pin->Count > 0 ? int64_t(pin->Count) * PinElementWidth(pin->Flags) : 0;
-}
-
 // The elements of `width` bytes (pin 0's type, which decides for every pin) that pin k receives:
 // pin 0's count, or fewer when its own buffer holds fewer bytes.
 int32_t ElementsOf(const PinFormat* pin, int32_t count, int width)
 {
     if (width <= 0)
         return 0;
-    const int64_t fit = BytesOf(pin) / width;
+    const int64_t fit = PinBufferBytes(*pin) / width;
     return fit < count ? int32_t(fit) : count;
 }
 
@@ -159,7 +153,7 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
         for (int32_t k = 0; k < n; ++k) {
             PinFormat* pin = outputs[k];
             if (pin && pin->Count > 0 && width > 0) {
-                const int32_t fit = int32_t(std::min<int64_t>(pin->Count, BytesOf(pin) / width));
+                const int32_t fit = int32_t(std::min<int64_t>(pin->Count, PinBufferBytes(*pin) / width));
                 ClearChannelPins(&outputs[k], 1, fit, width);
             }
         }
