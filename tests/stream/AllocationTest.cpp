@@ -2,6 +2,7 @@
 // block runs, and under AddressSanitizer so does every malloc, the C library's own included.
 // Thousands of blocks of several streams, through their ends, loops, seeks and progress posts.
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -134,10 +135,10 @@ TEST_F(Allocation, TheCounterSeesAllocations)
     // the C library takes at the first read of a stream that was given none.
     EXPECT_GE(CountAllocations([] { delete new int(1); }), 1);
 #if defined(TESSARON_MALLOC_HOOKS)
-    platform::FileStream file;
-    ASSERT_TRUE(file.Open(FixturePath("raw_stereo_1000.i16").c_str()));
-    char byte;
-    EXPECT_GE(CountAllocations([&] { file.Read(&byte, 1, 1); }), 1);
+    std::FILE* file = std::fopen(FixturePath("raw_stereo_1000.i16").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_GE(CountAllocations([&] { std::fgetc(file); }), 1);
+    std::fclose(file);
 #endif
 }
 

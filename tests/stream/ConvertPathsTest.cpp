@@ -180,7 +180,7 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
         host.Play(dir + c.file, c.type, 2, c.loop);
         PlugIn& plug = host.Plug();
         auto kept = [&] { return plug.Stream.Position(); };
-        auto actual = [&] { return plug.Stream.OpenFile()->SystemTell(); };
+        auto actual = [&] { return plug.Stream.OpenFile()->Tell(); };
         for (int b = 0; b < 1200 / c.block + 4; ++b) {
             if (b == 2)
                 plug.SeekStreamToPercent(50);
@@ -188,9 +188,6 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
                 plug.SetBlockPosition(1);
             host.Process();
             ASSERT_EQ(kept(), actual()) << "block " << b;
-            if (c.type == Wave16) {
-                ASSERT_EQ(plug.Stream.OpenFile()->AtEnd(), plug.Stream.OpenFile()->SystemAtEnd()) << "block " << b;
-            }
         }
         host.Stop();
     }

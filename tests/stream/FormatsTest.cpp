@@ -223,7 +223,8 @@ TEST(WavReadBlock, EndOfDataRule)
 
     // Samples taken straight from the file's buffer (the header read has filled it with this short
     // file): only a block that ends within the data; any other is left to ReadBlock, untouched.
-    ASSERT_EQ(reader.Open(trailing.c_str(), info), 0);
+    char fileBuffer[256];
+    ASSERT_EQ(reader.Open(trailing.c_str(), info, fileBuffer, sizeof fileBuffer), 0);
     const uint8_t* taken = reader.TakeBlock(3);
     ASSERT_NE(taken, nullptr);
     int16_t first[3];
