@@ -1,96 +1,9 @@
 #include "platform/FileStream.h"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
-
 namespace platform {
-
-namespace {
-
-// The C library's 64-bit positioning, under its name on each target.
-int SeekFile(std::FILE* file, int64_t offset, int whence)
-{
-#if defined(_WIN32)
-    return _fseeki64(file, offset, whence);
-#else
-    return fseeko(file, off_t(offset), whence);
-#endif
-}
-
-int64_t TellFile(std::FILE* file)
-{
-#if defined(_WIN32)
-    return int64_t(_ftelli64(file));
-#else
-    return int64_t(ftello(file));
-#endif
-}
-
-// Takes `bytes` bytes straight from the stream's buffer when it holds them all, as the runtimes'
-// own unlocked getc does: both publish their stream record (glibc's buffer runs from _IO_read_ptr
-// to _IO_read_end, msvcrt.dll's _fgetc_nolock uses _ptr and _cnt). Null, the stream untouched,
-// when the buffer holds fewer (empty after a seek, or a refill is due). No lock: the owner
-// serialises access already, and the C library's lock costs a block as much as copying a short one.
-const char* TakeFromBuffer(std::FILE* file, size_t bytes)
-{
-#if defined(__GLIBC__)
-    if (file->_IO_read_ptr && size_t(file->_IO_read_end - file->_IO_read_ptr) >= bytes) {
-        const char* taken = file->_IO_read_ptr;
-        file->_IO_read_ptr += bytes;
-        return taken;
-    }
-#elif defined(_WIN32) && !defined(_UCRT)
-    if (bytes <= size_t(INT_MAX) && file->_cnt > 0 && size_t(file->_cnt) >= bytes) {
-        const char* taken = file->_ptr;
-        file->_ptr += bytes;
-        file->_cnt -= int(bytes);
-        return taken;
-    }
-#else
-    (void)file;
-    (void)bytes;
-#endif
-    return nullptr;
-}
-
-// A read: from the buffer when it holds the whole read, else through the C library (unlocked
-// where it offers that), which refills the buffer or reads a large request past it.
-size_t ReadFile(void* buffer, size_t size, size_t count, std::FILE* file)
-{
-    if (count <= SIZE_MAX / size) {
-        if (const char* taken = TakeFromBuffer(file, size * count)) {
-            std::memcpy(buffer, taken, size * count);
-            return count;
-        }
-    }
-#if defined(__GLIBC__)
-    return fread_unlocked(buffer, size, count, file);
-#else
-    return std::fread(buffer, size, count, file);
-#endif
-}
-
-// Opens `path` for reading raw bytes. A directory is no file: Windows refuses to open one, and
-// elsewhere the C library opens it and fails only at the first read, so it is refused here too.
-std::FILE* OpenForReading(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-#if !defined(_WIN32)
-    struct stat status {};
-    if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
-        std::fclose(file);
-        file = nullptr;
-    }
-#endif
-    return file;
-}
-
-} // namespace
 
 FileStream::~FileStream()
 {
@@ -100,138 +13,204 @@ FileStream::~FileStream()
 bool FileStream::Open(const char* path)
 {
     Close();
-    if (!path)
+    if (!File.Open(path))
         return false;
-    File = OpenForReading(path);
-    Position = File ? 0 : -1;
-    EndState = File ? 0 : -1;
-    return File != nullptr;
+    Uncached.store(0, std::memory_order_relaxed);
+    return true;
 }
 
 void FileStream::Close()
 {
-    if (File) {
-        std::fclose(File);
-        File = nullptr;
-    }
-    Position = -1;
-    EndState = -1;
+    File.Close();
+    Buffer = nullptr;
+    BufferSize = 0;
+    DropBuffer();
+    Source = nullptr;
+    Position = 0;
+    EndOfFile = false;
 }
 
+// Bytes the old buffer held are let go: the position is the stream's own, so the next read
+// simply fills the new buffer from there.
 bool FileStream::SetBuffer(char* buffer, size_t size)
 {
-    if (!File || !buffer || size == 0)
+    if (!File.IsOpen() || !buffer || size == 0)
         return false;
-    return std::setvbuf(File, buffer, _IOFBF, size) == 0;
+    Buffer = reinterpret_cast<uint8_t*>(buffer);
+    BufferSize = size;
+    DropBuffer();
+    return true;
+}
+
+void FileStream::SetSource(ReadSource* source)
+{
+    Source = source;
 }
 
 size_t FileStream::Read(void* buffer, size_t size, size_t count)
 {
-    if (!File || !buffer || size == 0 || count == 0)
+    if (!File.IsOpen() || !buffer || size == 0 || count == 0)
         return 0;
-    const size_t got = ReadFile(buffer, size, count, File);
-    if (got == count) {
-        // A read that delivered everything moved the file by exactly its bytes and met no end.
-        if (Position >= 0)
-            Position += int64_t(got * size);
-        EndState = 0;
-    } else {
-        // A short one may have taken part of an item too, and may have met the end: ask later.
-        Position = -1;
-        EndState = -1;
+    // A request beyond the address space cannot be met anyway; it reads to the end of the file.
+    if (count > SIZE_MAX / size)
+        count = SIZE_MAX / size;
+    // Every byte delivered counts as read, a partial last item's too.
+    return ReadBytes(static_cast<uint8_t*>(buffer), size * count) / size;
+}
+
+// The end of the file is sticky until a seek: once a read has met it (or a read failed), reads
+// deliver nothing more, so a stream whose disk keeps failing stops as one that ended.
+size_t FileStream::ReadBytes(uint8_t* to, size_t bytes)
+{
+    if (EndOfFile)
+        return 0;
+    size_t done = 0;
+
+    // What the buffer holds.
+    const size_t held = Buffered - Next < bytes ? Buffered - Next : bytes;
+    if (held > 0) {
+        std::memcpy(to, Buffer + Next, held);
+        Next += held;
+        Position += int64_t(held);
+        done = held;
+    }
+
+    // Then what the source holds; the buffer, read to its end, is passed over from here on.
+    if (done < bytes && Source) {
+        DropBuffer();
+        while (done < bytes) {
+            const size_t copied = Source->Copy(Position, to + done, bytes - done);
+            if (copied == 0)
+                break;
+            const size_t used = copied < bytes - done ? copied : bytes - done;
+            Position += int64_t(used);
+            done += used;
+        }
+        if (done < bytes) {
+            const int64_t end = Source->EndAtOrBefore(Position);
+            if (end >= 0 && Position >= end) {
+                EndOfFile = true;
+                return done;
+            }
+        }
+    }
+
+    // Then the system: a rest smaller than the buffer through a refill, as the C library does,
+    // a larger one straight into the caller's memory.
+    while (done < bytes) {
+        const size_t rest = bytes - done;
+        bool ended = false;
+        if (Buffer && rest < BufferSize) {
+            DropBuffer();
+            Buffered = ReadFromSystem(Buffer, BufferSize, rest, ended);
+            const size_t used = Buffered < rest ? Buffered : rest;
+            std::memcpy(to + done, Buffer, used);
+            Next = used;
+            Position += int64_t(used);
+            done += used;
+        } else {
+            DropBuffer();
+            const size_t got = ReadFromSystem(to + done, rest, rest, ended);
+            Position += int64_t(got);
+            done += got;
+        }
+        if (done < bytes && ended) {
+            EndOfFile = true;
+            break;
+        }
+    }
+    return done;
+}
+
+// Reads at the position into `to` (room for `room` bytes) until at least `needed` bytes have come
+// or the system answers the end of the file or a failure, which both set `ended`. A short read is
+// asked again for the rest: a disk or a network may deliver a request in parts.
+size_t FileStream::ReadFromSystem(uint8_t* to, size_t room, size_t needed, bool& ended)
+{
+    size_t got = 0;
+    ended = false;
+    while (got < needed) {
+        if (Source)
+            Uncached.fetch_add(1, std::memory_order_relaxed);
+        const int64_t read = File.ReadAt(Position + int64_t(got), to + got, room - got);
+        if (read <= 0 || uint64_t(read) > room - got) {
+            ended = true;
+            break;
+        }
+        got += size_t(read);
     }
     return got;
 }
 
 const uint8_t* FileStream::TakeBuffered(size_t bytes)
 {
-    if (!File || bytes == 0)
+    if (!File.IsOpen() || bytes == 0 || EndOfFile)
         return nullptr;
-    const char* taken = TakeFromBuffer(File, bytes);
+    if (Buffered - Next >= bytes) {
+        const uint8_t* taken = Buffer + Next;
+        Next += bytes;
+        Position += int64_t(bytes);
+        return taken;
+    }
+    if (!Source)
+        return nullptr;
+    const uint8_t* taken = Source->Take(Position, bytes);
     if (!taken)
         return nullptr;
-    // As after a whole read: the file moved by exactly these bytes and met no end.
-    if (Position >= 0)
-        Position += int64_t(bytes);
-    EndState = 0;
-    return reinterpret_cast<const uint8_t*>(taken);
+    // The position moved past the end of what the buffer holds.
+    DropBuffer();
+    Position += int64_t(bytes);
+    return taken;
 }
 
-// A failed seek leaves the position where it was. A successful one clears the end-of-file
-// state, as fseek promises; the Windows runtime's 64-bit seek goes through fsetpos, which does
-// not always do so, and a looping stream would otherwise see its end again at once.
+// The target is checked wide: the offset may be anything, and the position, the file's size and
+// the offset together must stay a position. A target inside what the buffer holds keeps it, so a
+// step back (a header's chunk walk, a loop over a file the buffer holds) reads no file again.
 bool FileStream::Seek(int64_t offset, Origin origin)
 {
-    if (!File)
+    if (!File.IsOpen())
         return false;
-    const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
-    if (origin == Origin::Begin && offset < 0)
+    int64_t base = 0;
+    if (origin == Origin::Current) {
+        base = Position;
+    } else if (origin == Origin::End) {
+        base = File.Size();
+        if (base < 0)
+            return false;
+    }
+    if ((offset > 0 && base > INT64_MAX - offset) || (offset < 0 && base + offset < 0))
         return false;
-    if (SeekFile(File, offset, whence) != 0)
-        return false;
-    std::clearerr(File);
-    Position = origin == Origin::Begin ? offset : -1;
-    EndState = 0;
+    const int64_t target = base + offset;
+
+    const int64_t bufferStart = Position - int64_t(Next);
+    if (Buffered > 0 && target >= bufferStart && target - bufferStart <= int64_t(Buffered))
+        Next = size_t(target - bufferStart);
+    else
+        DropBuffer();
+    Position = target;
+    EndOfFile = false;
+    if (Source)
+        Source->Moved(target);
     return true;
 }
 
-int64_t FileStream::AskTell() const
-{
-    if (!File)
-        return -1;
-    Position = TellFile(File);
-    return Position;
-}
-
-bool FileStream::AskAtEnd() const
-{
-    if (!File)
-        return false;
-    EndState = std::feof(File) != 0 ? 1 : 0;
-    return EndState != 0;
-}
-
-int64_t FileStream::SystemTell() const
-{
-    return File ? TellFile(File) : -1;
-}
-
-bool FileStream::SystemAtEnd() const
-{
-    return File && std::feof(File) != 0;
-}
-
-// Measured by a seek to the end and back, as the C library's idiom does: the position is kept,
-// and like any seek this clears the end-of-file state.
+// The size as the system has it now; like the C library's seek to the end and back, this clears
+// the end-of-file state.
 int64_t FileStream::Length()
 {
-    if (!File)
+    if (!File.IsOpen())
         return -1;
-    const int64_t position = TellFile(File);
-    if (position < 0)
+    const int64_t size = File.Size();
+    if (size < 0)
         return -1;
-    if (SeekFile(File, 0, SEEK_END) != 0)
-        return -1;
-    const int64_t length = TellFile(File);
-    if (SeekFile(File, position, SEEK_SET) != 0) {
-        Position = -1;
-        EndState = -1;
-        return -1;
-    }
-    std::clearerr(File);
-    EndState = 0;
-    return length;
+    EndOfFile = false;
+    return size;
 }
 
 bool CanOpenForReading(const char* path)
 {
-    if (!path)
-        return false;
-    std::FILE* file = OpenForReading(path);
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    FileHandle file;
+    return file.Open(path);
 }
 
 } // namespace platform

@@ -1,16 +1,61 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace platform {
 
-// A buffered file stream opened for reading raw bytes. Positions are 64-bit so that a file of
-// 2 GiB or more is seen for what it is and can be refused, never misread through a 32-bit long.
-// The stream follows its own position and end-of-file state through its reads and seeks: asking
-// the C library costs a system call (and a lock) on some targets, and a block reader asks every
-// block. Not thread-safe: its owner serialises access (the host's lock, for the open stream).
+// An open file, read at explicit offsets through the system (pread natively, ReadFile with an
+// offset on Windows). Reads never move anything another reader sees, so any number of threads
+// may read one handle at once; opening, duplicating and closing are its owner's alone.
+class FileHandle {
+public:
+    FileHandle() = default;
+    ~FileHandle(); // closes
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool Open(const char* path);            // for reading; false for a directory or a missing file
+    bool DuplicateOf(const FileHandle& other); // a second handle on the same open file
+    void Close();
+    bool IsOpen() const { return Os != kNone; }
+
+    // Reads up to `bytes` bytes at `offset`: the bytes read (fewer at the end of the file, or when
+    // the system delivers fewer), or -1 when the read fails. One system call; the test hooks'
+    // file faults apply here.
+    int64_t ReadAt(int64_t offset, void* buffer, size_t bytes) const;
+    int64_t Size() const; // bytes, or -1
+
+private:
+    static constexpr intptr_t kNone = -1;
+    intptr_t Os = kNone; // the descriptor, or the HANDLE
+};
+
+// Bytes of a stream's file that are already in memory (a read-ahead). The stream asks its source
+// before it reads the file itself. Called by the stream's owner only, serialised as the stream is.
+class ReadSource {
+public:
+    virtual ~ReadSource() = default;
+    // Where the `bytes` bytes at `offset` lie, contiguous, when the source holds them all; valid
+    // until the next call on the source. Null otherwise.
+    virtual const uint8_t* Take(int64_t offset, size_t bytes) = 0;
+    // Copies what the source holds of the `bytes` bytes at `offset`, from `offset` on, into
+    // `buffer`: the bytes copied (0 when it holds not even the first).
+    virtual size_t Copy(int64_t offset, void* buffer, size_t bytes) = 0;
+    // Where the file ends for the source, when it knows that it ends at or before `offset`: a read
+    // that reaches it meets the end of the file there without asking the system. -1 otherwise.
+    virtual int64_t EndAtOrBefore(int64_t offset) const = 0;
+    // The stream moved to `offset` by a seek.
+    virtual void Moved(int64_t offset) = 0;
+};
+
+// A buffered file stream opened for reading raw bytes, with a buffer of its own (given by the
+// owner, so that reading never allocates) filled by reads at the stream's position. It answers as
+// the C library's buffered streams do: positions are 64-bit (a file of 2 GiB or more is seen for
+// what it is), a read that runs past the end of the file sets the end-of-file state, a successful
+// seek clears it, and a read that fails ends the stream as the end of the file would.
+// Not thread-safe: its owner serialises access (the host's lock, for the open stream).
 class FileStream {
 public:
     enum class Origin { Begin, Current, End };
@@ -20,43 +65,59 @@ public:
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    bool Open(const char* path); // "rb"; false when the file cannot be opened
-    void Close();
-    bool IsOpen() const { return File != nullptr; }
+    bool Open(const char* path); // false when the file cannot be opened for reading
+    void Close();                // also lets go of the buffer and the source
+    bool IsOpen() const { return File.IsOpen(); }
 
-    // Gives the stream a buffer of our own before the first read, so that reading never
-    // allocates (the C library would otherwise allocate one lazily at the first read).
+    // The buffer reads go through, the caller's until Close; before it is given, every read goes
+    // to the system.
     bool SetBuffer(char* buffer, size_t size);
+    // The source asked first from now on (null: none); kept by the caller until Close or until it
+    // is replaced. Reads that go to the system while one is set count as uncached.
+    void SetSource(ReadSource* source);
 
     size_t  Read(void* buffer, size_t size, size_t count); // whole items read
-    // Where the next `bytes` bytes lie when the stream's buffer holds them all: they count as read
-    // (the position moves past them as a whole read's would) and stay valid until the next call
-    // on the stream, so a block can be converted from the buffer without a copy. Null, nothing
-    // read, when the buffer holds fewer; a Read then refills it.
+    // Where the next `bytes` bytes lie when the buffer or the source holds them all: they count as
+    // read (the position moves past them as a whole read's would) and stay valid until the next
+    // call on the stream, so a block can be converted without a copy. Null, nothing read,
+    // otherwise; a Read then gets them.
     const uint8_t* TakeBuffered(size_t bytes);
     bool    Seek(int64_t offset, Origin origin);           // false, position unchanged, on failure;
                                                            // success clears the end-of-file state
-    // Inline while the stream knows its state (every block); the C library is asked otherwise.
-    int64_t Tell() const { return File && Position >= 0 ? Position : AskTell(); } // -1 when closed
-    bool    AtEnd() const { return File && EndState >= 0 ? EndState != 0 : AskAtEnd(); } // a read ran past the end
+    int64_t Tell() const { return File.IsOpen() ? Position : -1; }
+    bool    AtEnd() const { return File.IsOpen() && EndOfFile; } // a read ran past the end
     int64_t Length();                                      // size in bytes, position kept (the end-of-file
                                                            // state is cleared, as by any seek); -1 when closed
 
-    // What the C library itself says of the position and the end-of-file state, bypassing what
-    // the stream follows; for checking the two agree.
-    int64_t SystemTell() const;
-    bool    SystemAtEnd() const;
+    // The handle, for a second one on the same file (a read-ahead's).
+    const FileHandle& Handle() const { return File; }
+    // System reads made while a source was set, since the stream opened. Any thread.
+    uint32_t UncachedReads() const { return Uncached.load(std::memory_order_relaxed); }
 
 private:
-    int64_t AskTell() const;
-    bool    AskAtEnd() const;
+    size_t ReadBytes(uint8_t* to, size_t bytes);
+    size_t ReadFromSystem(uint8_t* to, size_t room, size_t needed, bool& ended);
+    void   DropBuffer() { Buffered = Next = 0; }
 
-    std::FILE* File = nullptr;
-    mutable int64_t Position = -1; // where reads and seeks left the file; -1: ask the C library
-    mutable int8_t  EndState = -1; // the end-of-file state (0 or 1); -1: ask the C library
+    FileHandle File;
+
+    // The caller's buffer: Buffered bytes of the file, Next of them read, so that it holds the
+    // file from Position - Next on.
+    uint8_t* Buffer = nullptr;
+    size_t   BufferSize = 0;
+    size_t   Buffered = 0;
+    size_t   Next = 0;
+
+    ReadSource* Source = nullptr; // asked before the system; the caller's
+
+    // Where the stream stands.
+    int64_t Position = 0;   // where the next read starts
+    bool    EndOfFile = false;
+
+    std::atomic<uint32_t> Uncached{0}; // read by other threads (a benchmark's, a test's)
 };
 
-// True when `path` can be opened for reading with mode "rb"; the file is closed again at once.
+// True when `path` can be opened for reading; the file is closed again at once.
 bool CanOpenForReading(const char* path);
 
 } // namespace platform

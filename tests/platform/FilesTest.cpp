@@ -79,10 +79,9 @@ TEST(FileStreamTest, ReadsSeeksAndTellsInBytes)
 }
 
 
-// Reads that the buffer holds whole are taken from it directly, the rest through the library: a
-// walk of reads of many sizes, takes straight from the buffer and seeks through a 64-byte buffer,
-// across refills, must deliver the file's bytes in order, and the position and end-of-file state
-// must stay the library's own.
+// Reads that the buffer holds whole are taken from it directly, the rest through refills: a walk
+// of reads of many sizes, takes straight from the buffer and seeks through a 64-byte buffer,
+// across refills, must deliver the file's bytes in order, at the positions they lie at.
 TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
 {
     const int64_t kSize = 1000;
@@ -133,8 +132,6 @@ TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
                 EXPECT_EQ(stream.AtEnd(), endBefore) << "nothing taken, nothing changed: " << i;
             }
             EXPECT_EQ(stream.Tell(), expected) << i;
-            EXPECT_EQ(stream.Tell(), stream.SystemTell()) << i;
-            EXPECT_EQ(stream.AtEnd(), stream.SystemAtEnd()) << i;
             continue;
         }
         const size_t items = size_t(std::min(wanted, available) / int64_t(s.Size));
@@ -142,18 +139,10 @@ TEST(FileStreamTest, BufferedReadsDeliverTheFileAcrossRefillsAndSeeks)
         ASSERT_EQ(stream.Read(got, s.Size, s.Count), s.Count == 0 ? 0u : items) << i;
         for (size_t b = 0; b < items * s.Size; ++b)
             ASSERT_EQ(uint8_t(got[b]), uint8_t((expected + int64_t(b)) & 0xFF)) << "step " << i << ", byte " << b;
-        if (wanted <= available)
-            expected += wanted;
-        else
-            expected = -2; // a short read: the position is the library's to say
-        if (expected >= 0) {
-            EXPECT_EQ(stream.Tell(), expected) << i;
-        }
-        EXPECT_EQ(stream.Tell(), stream.SystemTell()) << i;
-        EXPECT_EQ(stream.AtEnd(), stream.SystemAtEnd()) << i;
+        // A short read delivers every byte up to the end, a partial last item's too.
+        expected += std::min(wanted, available);
+        EXPECT_EQ(stream.Tell(), expected) << i;
         EXPECT_EQ(stream.AtEnd(), wanted > available) << i;
-        if (expected < 0)
-            expected = stream.Tell();
     }
     EXPECT_GT(taken, 2) << "the buffer held some of the takes";
     EXPECT_EQ(stream.TakeBuffered(65), nullptr) << "never more than the buffer";
