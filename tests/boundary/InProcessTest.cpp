@@ -4,10 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#endif
 
 #include "host/PlugIn.h"
 #include "platform/TestHooks.h"
@@ -39,11 +46,12 @@ public:
 bool OpenInThisProcess(const std::string& path)
 {
 #if defined(_WIN32)
-    // The runtime opens files without letting others delete or rename them while they are open.
-    const std::string moved = path + ".moved";
-    if (std::rename(path.c_str(), moved.c_str()) != 0)
-        return true;
-    std::rename(moved.c_str(), path.c_str());
+    // An open that shares nothing with others is refused while any handle on the file is open,
+    // whatever that handle lets others do.
+    const int fd = _sopen(path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW);
+    if (fd < 0)
+        return errno == EACCES;
+    _close(fd);
     return false;
 #else
     namespace fs = std::filesystem;
