@@ -12,4 +12,9 @@ using ThreadBody = void (*)(void* context);
 // the module's unloading.
 bool StartModuleThread(ThreadBody body, void* context);
 
+// True once the module's unloading has begun (natively: its static objects are going, and the
+// unloading waits for the threads): a module thread that loops ends at its next look. On Windows
+// a thread keeps the module loaded, so this stays false. Any thread.
+bool ModuleThreadsStopping();
+
 } // namespace platform

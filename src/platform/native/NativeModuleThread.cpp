@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 
+std::atomic<bool> Stopping{false};
+
 struct ModuleThread {
     std::thread Thread;
     std::atomic<bool> Finished{false}; // set by the thread as its last step
@@ -27,6 +29,8 @@ class ThreadRegistry {
 public:
     ~ThreadRegistry()
     {
+        // A thread that loops ends at its next look instead of being waited for forever.
+        Stopping.store(true, std::memory_order_release);
         std::vector<std::unique_ptr<ModuleThread>> left;
         {
             std::lock_guard<std::mutex> hold(Lock);
@@ -92,6 +96,11 @@ bool StartModuleThread(ThreadBody body, void* context)
     if (!body)
         return false;
     return Registry().Start(body, context);
+}
+
+bool ModuleThreadsStopping()
+{
+    return Stopping.load(std::memory_order_acquire);
 }
 
 } // namespace platform

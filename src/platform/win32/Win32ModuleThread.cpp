@@ -53,4 +53,9 @@ bool StartModuleThread(ThreadBody body, void* context)
     return true;
 }
 
+bool ModuleThreadsStopping()
+{
+    return false;
+}
+
 } // namespace platform
