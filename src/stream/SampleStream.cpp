@@ -113,13 +113,22 @@ bool SampleStream::OpenChecked(const char* path, int32_t blockFrames)
         Current.LengthFrames = int32_t(uint64_t(fileBytes) / frameBytes);
     else
         Current.LengthFrames = int32_t(Wav.Info.DataSize / uint32_t(frameBytes));
+
+    // Reading ahead. Without the memory for it the stream still plays, reading the file itself.
+    platform::FileStream& file = raw ? RawFile : Wav.File;
+    const int64_t dataStart = raw ? 0 : int64_t(Wav.Info.DataOffset);
+    if (ReadAheadWanted && Ahead.Start(file, dataStart, fileBytes, file.Tell()))
+        file.SetSource(&Ahead);
     return true;
 }
 
 void SampleStream::Close()
 {
+    // The files let go of the read-ahead as they close; its reader may still be reading into its
+    // ring, which it then frees itself.
     RawFile.Close();
     Wav.Close();
+    Ahead.Stop();
     delete[] ReadBuffer;
     ReadBuffer = nullptr;
     ReadBufferBytes = 0;
@@ -220,12 +229,21 @@ void SampleStream::SeekToFrame(int64_t frame)
     }
 }
 
+// A seek here comes from a host or dialog thread: the reader refills from the new position at
+// once. (A looping block's rewind on the processing thread wakes nothing: the reader sees it at its
+// next look, and the start of the data is in memory meanwhile.)
 bool SampleStream::SeekRaw(int64_t offset)
 {
-    return RawFile.IsOpen() && offset >= 0 && RawFile.Seek(offset, Origin::Begin);
+    const bool moved = RawFile.IsOpen() && offset >= 0 && RawFile.Seek(offset, Origin::Begin);
+    if (moved)
+        Ahead.Wake();
+    return moved;
 }
 
 bool SampleStream::SeekWav(int64_t offset)
 {
-    return Wav.File.IsOpen() && Wav.SeekTo(offset);
+    const bool moved = Wav.File.IsOpen() && Wav.SeekTo(offset);
+    if (moved)
+        Ahead.Wake();
+    return moved;
 }

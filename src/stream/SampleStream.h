@@ -6,13 +6,15 @@
 // another thread writes can change how much a block reads or writes.
 //
 // Threads: opened, closed and positioned only while no block runs (the host's lock held, or the
-// host's Start and Stop); read by Process on the processing thread. It makes no host call and
-// knows nothing of the effect around it.
+// host's Start and Stop); read by Process on the processing thread, from the read-ahead's memory
+// when it holds the block (ReadAhead.h). It makes no host call and knows nothing of the effect
+// around it.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/FileStream.h"
+#include "stream/ReadAhead.h"
 #include "stream/WavClass.h"
 
 // What the stream's file is, taken from its probe when it opens (also when the opening then
@@ -48,7 +50,7 @@ public:
     bool RawOpen() const { return RawFile.IsOpen(); }
     bool WavOpen() const { return Wav.IsOpen; }
     size_t BlockBufferBytes() const { return ReadBufferBytes; }
-    bool HoldsBuffers() const { return ReadBuffer || StreamBuffer; }
+    bool HoldsBuffers() const { return ReadBuffer || StreamBuffer || Ahead.Running(); }
     // The file blocks are read from (the raw file or the WAV reader's); null when none is open.
     const platform::FileStream* OpenFile() const
     {
@@ -58,6 +60,19 @@ public:
     StreamShape& ShapeForTests() { return Current; }
     // Whether a block of `frames` frames fits the block buffer.
     bool BlockFits(int32_t frames) const;
+    // The reads of the file itself since it opened: the blocks the read-ahead did not hold (the
+    // first after a seek, or one a slow disk had not delivered yet). Any thread.
+    uint32_t SyncReads() const
+    {
+        const platform::FileStream* file = OpenFile();
+        return file ? file->UncachedReads() : 0;
+    }
+    // Tests: waits until the read-ahead is as full as its reader makes it; false after `timeoutMs`
+    // or when nothing reads ahead.
+    bool WaitForReadAheadForTests(unsigned timeoutMs) const { return Ahead.WaitFilledForTests(timeoutMs); }
+    // Tests: whether the openings that follow read ahead (they do unless told otherwise), so that a
+    // stream that reads the file itself can be compared with one that reads ahead.
+    void SetReadAheadForTests(bool on) { ReadAheadWanted = on; }
 
     // ---- Processing thread: one block ----
     // Each reads `frames` frames (BlockFits) and returns where the block's samples lie: in the
@@ -83,8 +98,12 @@ private:
     platform::FileStream RawFile;
     WavClass Wav;
 
+    // The bytes ahead of the position, kept by the module's reader thread; the file asks it first.
+    ReadAhead Ahead;
+    bool ReadAheadWanted = true;
+
     // Buffers, sized at opening so that no read allocates: one block of interleaved samples, and
-    // the stdio buffer the file reads through.
+    // the buffer the file reads through.
     uint8_t* ReadBuffer = nullptr;
     size_t   ReadBufferBytes = 0;
     char*    StreamBuffer = nullptr;

@@ -1,0 +1,78 @@
+#pragma once
+
+// One stream's read-ahead memory, shared by the stream (the consumer) and the reader thread (the
+// producer): the start of the data, read once, and a ring of the bytes from the stream's position
+// on. The ring is addressed by file offset: it holds the file's bytes [Base, end of fill), each at
+// index offset % kReadAheadRingBytes; the consumer releases what it is done with, and the reader
+// fills the space released.
+//
+// A seek starts a new generation. The generation and the end of the fill share one atomic word,
+// which the reader advances only by a compare-and-swap against the word it read before its read:
+// a chunk read for an old position, or for the old file, is never delivered. The consumer reads
+// only bytes the current generation delivered, and the reader is one thread, so the memory a stale
+// read writes into holds nothing the consumer reads.
+//
+// File offsets are below 2^31 (the stream refuses larger files), which leaves the fill word's bit 31
+// to say that the file ended there for the reader (a failed or unexpectedly empty read).
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/FileStream.h"
+
+class ReadAheadRing {
+public:
+    ReadAheadRing() = default;
+    ~ReadAheadRing();
+    ReadAheadRing(const ReadAheadRing&) = delete;
+    ReadAheadRing& operator=(const ReadAheadRing&) = delete;
+
+    // Opening thread, before the reader sees the ring: a handle of its own on `file`, the memory,
+    // and the start of the data read. False when the memory or the handle cannot be had.
+    bool Prepare(const platform::FileStream& file, int64_t dataStart, int64_t fileBytes, int64_t position);
+
+    // ---- Consumer: the stream's reads, serialised as the stream is ----
+    const uint8_t* Take(int64_t offset, size_t bytes);
+    size_t Copy(int64_t offset, uint8_t* to, size_t bytes);
+    int64_t EndAtOrBefore(int64_t offset) const;
+    void MoveTo(int64_t offset);
+
+    // ---- Reader thread ----
+    // The bytes ahead of the consumer, when the ring wants filling; -1 when it is full, holds the
+    // rest of the file, or its reads have ended.
+    int64_t WantsFill() const;
+    // One read of at most a chunk into the space released, delivered unless the consumer moved
+    // meanwhile.
+    void FillOnce();
+
+    // Any thread: as full as the reader makes it (see WantsFill).
+    bool Satisfied() const { return WantsFill() < 0; }
+
+private:
+    static constexpr uint64_t kEnded = 0x80000000u;
+    static uint64_t Word(uint32_t generation, uint32_t fill, bool ended)
+    {
+        return (uint64_t(generation) << 32) | fill | (ended ? kEnded : 0);
+    }
+    static uint32_t FillOf(uint64_t word) { return uint32_t(word & 0x7fffffffu); }
+    static uint32_t GenerationOf(uint64_t word) { return uint32_t(word >> 32); }
+    static bool EndedIn(uint64_t word) { return (word & kEnded) != 0; }
+
+    // Fixed from Prepare on.
+    platform::FileHandle File; // the reader's own handle, closed with the ring
+    uint8_t* Data = nullptr;   // kReadAheadRingBytes
+    uint8_t* Start = nullptr;  // the start of the data: [StartFrom, StartTo)
+    uint32_t StartFrom = 0, StartTo = 0;
+    uint32_t FileEnd = 0;      // the file's size at the opening
+
+    // The consumer's own.
+    uint32_t Generation = 0;
+    uint32_t Base = 0;         // where the current generation's fill began
+
+    // Shared: the generation, the end of its fill and whether the file ended there (the reader's,
+    // by compare-and-swap; the consumer's when it moves), and how far the consumer has let go.
+    std::atomic<uint64_t> Fill{0};
+    std::atomic<uint32_t> Released{0};
+    static_assert(std::atomic<uint64_t>::is_always_lock_free, "the fill word is one lock-free atomic");
+};

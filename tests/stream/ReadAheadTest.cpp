@@ -1,0 +1,331 @@
+// The read-ahead under the stream: what the blocks hold is what a stream reading the file itself
+// delivers, whatever the disk does; the blocks come from memory after the first of each opening
+// or seek; a failing disk ends the stream as its end would; closing never waits for a read.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/TestHooks.h"
+#include "stream/FileType.h"
+#include "stream/ReadAhead.h"
+#include "stream/ReaderThread.h"
+#include "stream/SampleStream.h"
+#include "support/ScratchDir.h"
+#include "support/WavBuilder.h"
+
+namespace {
+
+using namespace testsupport;
+
+constexpr int32_t kChannels = 2;
+constexpr int32_t kBlockFrames = 1000; // 4000 bytes: blocks straddle every buffer and chunk boundary
+// Longer than the start of the data and the ring together, so that playing goes through the ring.
+constexpr int32_t kFileFrames = int32_t((kReadAheadStartBytes + 2 * kReadAheadRingBytes) / 4) + 777;
+
+// Samples that differ from file to file and from frame to frame.
+std::vector<int16_t> Pattern(int seed)
+{
+    std::vector<int16_t> samples(size_t(kFileFrames) * kChannels);
+    uint32_t state = 2166136261u ^ uint32_t(seed);
+    for (int16_t& s : samples) {
+        state = state * 1664525u + 1013904223u;
+        s = int16_t(state >> 16);
+    }
+    return samples;
+}
+
+// One file of each kind: a raw 16-bit file, and a WAV file whose data chunk is followed by another.
+struct TestFile {
+    std::string Path;
+    FileProbe Probe;
+};
+
+TestFile RawFile(const ScratchDir& dir, int seed)
+{
+    const std::string path = dir.File("raw" + std::to_string(seed) + ".i16");
+    WriteBytes(path, Samples16(Pattern(seed)));
+    FileProbe probe;
+    probe.Type = Integer16;
+    probe.SampleBytes = 2;
+    probe.DataStart = 0;
+    probe.Channels = kChannels;
+    return {path, probe};
+}
+
+TestFile WavFile(const ScratchDir& dir, int seed)
+{
+    const std::string path = dir.File("wav" + std::to_string(seed) + ".wav");
+    const Bytes data = Samples16(Pattern(seed));
+    WriteBytes(path, Riff({Chunk("fmt ", FormatBody(kChannels, 48000, 16)), Chunk("data", data),
+                           Chunk("LIST", Bytes(37, 0x5A))}));
+    FileProbe probe;
+    probe.Type = Wave16;
+    probe.SampleBytes = 2;
+    probe.DataStart = 44;
+    probe.Channels = kChannels;
+    return {path, probe};
+}
+
+// What a run delivered: every block's bytes and whether it met the end.
+struct Played {
+    std::vector<uint8_t> Bytes;
+    std::vector<bool> Ends;
+};
+
+enum class Op { Block, BlockWithoutLoop, Seek, Reopen };
+struct Step {
+    Op Kind;
+    int64_t Frame; // Seek: the frame (beyond the end too); Reopen: which file
+};
+
+// A seeded script of blocks with loops, seeks and file changes.
+std::vector<Step> Script(unsigned seed, int steps)
+{
+    std::mt19937 random(seed);
+    std::vector<Step> script;
+    for (int i = 0; i < steps; ++i) {
+        const unsigned roll = random() % 1000;
+        if (roll < 12)
+            script.push_back({Op::Seek, int64_t(random() % (kFileFrames + 2000))});
+        else if (roll < 16)
+            script.push_back({Op::Seek, int64_t(kFileFrames - kBlockFrames / 2)});
+        else if (roll < 18)
+            script.push_back({Op::Reopen, int64_t(random() % 2)});
+        else if (roll < 60)
+            script.push_back({Op::BlockWithoutLoop, 0});
+        else
+            script.push_back({Op::Block, 0});
+    }
+    return script;
+}
+
+// Plays `script` on a stream of `files`, reading ahead or not. `waitEvery`: blocks between waits for
+// the reader to catch up (0: never waits, the test runs as fast as the blocks go).
+Played Play(const std::vector<TestFile>& files, const std::vector<Step>& script, bool readAhead, int waitEvery = 0)
+{
+    SampleStream stream;
+    stream.SetReadAheadForTests(readAhead);
+    Played run;
+    if (!stream.Open(files[0].Path.c_str(), files[0].Probe, kBlockFrames)) {
+        ADD_FAILURE() << "cannot open " << files[0].Path;
+        return run;
+    }
+    const bool raw = files[0].Probe.Type != Wave16;
+    const size_t blockBytes = size_t(kBlockFrames) * kChannels * 2;
+    int blocks = 0;
+    for (const Step& step : script) {
+        switch (step.Kind) {
+        case Op::Seek:
+            stream.SeekToFrame(step.Frame);
+            break;
+        case Op::Reopen: {
+            const TestFile& file = files[size_t(step.Frame)];
+            EXPECT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
+            break;
+        }
+        case Op::Block:
+        case Op::BlockWithoutLoop: {
+            bool metEnd = false;
+            const bool loop = step.Kind == Op::Block;
+            const uint8_t* block = raw ? stream.ReadRawBlock(kBlockFrames, loop, metEnd)
+                                       : stream.ReadWavBlock(kBlockFrames, loop, metEnd);
+            run.Bytes.insert(run.Bytes.end(), block, block + blockBytes);
+            run.Ends.push_back(metEnd);
+            if (waitEvery > 0 && ++blocks % waitEvery == 0)
+                stream.WaitForReadAheadForTests(5000);
+            break;
+        }
+        }
+    }
+    return run;
+}
+
+// The first block where two runs differ, or -1.
+long FirstDifference(const Played& a, const Played& b)
+{
+    const size_t blockBytes = size_t(kBlockFrames) * kChannels * 2;
+    const size_t blocks = std::min(a.Ends.size(), b.Ends.size());
+    for (size_t i = 0; i < blocks; ++i)
+        if (a.Ends[i] != b.Ends[i] || std::memcmp(&a.Bytes[i * blockBytes], &b.Bytes[i * blockBytes], blockBytes) != 0)
+            return long(i);
+    return a.Ends.size() == b.Ends.size() ? -1 : long(blocks);
+}
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::testhooks::SetFileReadFaults({}); }
+    ScratchDir Dir;
+};
+
+struct Condition {
+    const char* Name;
+    platform::testhooks::FileReadFaults Faults;
+    int WaitEvery;
+};
+
+// Whatever the disk does and however far the reader has got, the blocks are the file's own: the
+// same as a stream that reads the file itself, through loops, seeks (into the start of the data,
+// near the end, beyond it) and changes of file, with reads in flight when the position moves.
+TEST_F(ReadAheadTest, BlocksAreTheFilesWhateverTheDiskDoes)
+{
+    using Faults = platform::testhooks::FileReadFaults;
+    Faults shortReads;
+    shortReads.ShortEvery = 1;
+    shortReads.ShortBytes = 777;
+    Faults stalls;
+    stalls.StallEvery = 2;
+    stalls.StallMs = 2;
+    const Condition conditions[] = {
+        {"as fast as the blocks go", Faults{}, 0},
+        {"the reader caught up every few blocks", Faults{}, 7},
+        {"every read short", shortReads, 3},
+        {"every other read stalls", stalls, 5},
+    };
+    const std::vector<TestFile> kinds[] = {{RawFile(Dir, 1), RawFile(Dir, 2)}, {WavFile(Dir, 1), WavFile(Dir, 2)}};
+    const std::vector<Step> script = Script(20261231u, 2600);
+    for (const std::vector<TestFile>& files : kinds) {
+        SCOPED_TRACE(files[0].Path);
+        const Played reference = Play(files, script, false);
+        for (const Condition& c : conditions) {
+            SCOPED_TRACE(c.Name);
+            platform::testhooks::SetFileReadFaults(c.Faults);
+            const Played ahead = Play(files, script, true, c.WaitEvery);
+            platform::testhooks::SetFileReadFaults({});
+            EXPECT_EQ(FirstDifference(reference, ahead), -1);
+        }
+    }
+}
+
+// Once the reader has caught up, playing and looping read nothing from the file: the first block
+// comes from the start of the data held since the opening, each rewind too. A seek costs one read
+// of the file, for the block after it.
+TEST_F(ReadAheadTest, BlocksComeFromMemoryAfterTheFirstOfEachSeek)
+{
+    const TestFile files[] = {RawFile(Dir, 3), WavFile(Dir, 3)};
+    for (const TestFile& file : files) {
+        SCOPED_TRACE(file.Path);
+        SampleStream stream;
+        ASSERT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
+        const bool raw = file.Probe.Type != Wave16;
+        auto block = [&] {
+            bool metEnd = false;
+            raw ? stream.ReadRawBlock(kBlockFrames, true, metEnd) : stream.ReadWavBlock(kBlockFrames, true, metEnd);
+            return metEnd;
+        };
+        ASSERT_TRUE(stream.WaitForReadAheadForTests(5000));
+        int rewinds = 0;
+        for (int b = 0; b < 3 * kFileFrames / kBlockFrames; ++b) {
+            rewinds += block();
+            if (b % 8 == 7)
+                stream.WaitForReadAheadForTests(5000);
+        }
+        EXPECT_GE(rewinds, 2);
+        EXPECT_EQ(stream.SyncReads(), 0u);
+
+        stream.SeekToFrame(kFileFrames / 2 + 13);
+        block();
+        EXPECT_EQ(stream.SyncReads(), 1u);
+        stream.WaitForReadAheadForTests(5000);
+        for (int b = 0; b < 600; ++b) {
+            block();
+            if (b % 8 == 7)
+                stream.WaitForReadAheadForTests(5000);
+        }
+        EXPECT_EQ(stream.SyncReads(), 1u);
+    }
+}
+
+// A disk that fails: what is in memory plays, and then the stream meets its end, as at the end of
+// the file; with Loop it starts again from the start of the data, which is in memory.
+TEST_F(ReadAheadTest, AFailingDiskEndsTheStreamAsItsEndWould)
+{
+    const TestFile file = RawFile(Dir, 4);
+    const std::vector<int16_t> samples = Pattern(4);
+    SampleStream stream;
+    ASSERT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
+    ASSERT_TRUE(stream.WaitForReadAheadForTests(5000));
+    platform::testhooks::FileReadFaults failing;
+    failing.FailEvery = 1;
+    platform::testhooks::SetFileReadFaults(failing);
+
+    // The start of the data and a full ring (the reader leaves less than a chunk of it free).
+    const int inMemory =
+        int((kReadAheadStartBytes + kReadAheadRingBytes - kReadAheadChunkBytes) / (kBlockFrames * kChannels * 2));
+    bool metEnd = false;
+    int blocks = 0;
+    while (!metEnd && blocks < inMemory + 40) {
+        stream.ReadRawBlock(kBlockFrames, false, metEnd);
+        ++blocks;
+    }
+    EXPECT_TRUE(metEnd);
+    EXPECT_GE(blocks, inMemory) << "what the read-ahead held plays first";
+    // Silent from then on without Loop; with it, the start of the data again.
+    const uint8_t* silent = stream.ReadRawBlock(kBlockFrames, true, metEnd);
+    EXPECT_TRUE(metEnd);
+    EXPECT_EQ(std::vector<uint8_t>(silent, silent + 16), std::vector<uint8_t>(16, 0));
+    const uint8_t* again = stream.ReadRawBlock(kBlockFrames, true, metEnd);
+    EXPECT_FALSE(metEnd);
+    EXPECT_EQ(std::memcmp(again, samples.data(), size_t(kBlockFrames) * kChannels * 2), 0);
+}
+
+// Closing does not wait for a read that stalls; the reader frees the ring when the read returns,
+// and a stream opened meanwhile is served once it does.
+TEST_F(ReadAheadTest, ClosingNeverWaitsForAStalledRead)
+{
+    const TestFile file = RawFile(Dir, 5);
+    constexpr uint32_t kStallMs = 1500;
+    for (int round = 0; round < 2; ++round) {
+        SampleStream stream;
+        ASSERT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
+        ASSERT_TRUE(stream.WaitForReadAheadForTests(5000));
+        platform::testhooks::FileReadFaults stall;
+        stall.StallEvery = 1;
+        stall.StallMs = kStallMs;
+        platform::testhooks::SetFileReadFaults(stall);
+        // Play past the start of the data and a chunk of the ring, so that the reader starts a
+        // read, and give it the time to.
+        bool metEnd = false;
+        const int blocks = int((kReadAheadStartBytes + 2 * kReadAheadChunkBytes) / (kBlockFrames * kChannels * 2));
+        for (int b = 0; b < blocks; ++b)
+            stream.ReadRawBlock(kBlockFrames, true, metEnd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kReadAheadLookMs + 20));
+        const auto before = std::chrono::steady_clock::now();
+        stream.Close();
+        const auto took = std::chrono::steady_clock::now() - before;
+        EXPECT_LT(took, std::chrono::milliseconds(kStallMs / 2)) << "round " << round;
+        platform::testhooks::SetFileReadFaults({});
+    }
+    // The stalled reads return; a new stream is filled.
+    SampleStream stream;
+    ASSERT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
+    EXPECT_TRUE(stream.WaitForReadAheadForTests(3 * kStallMs + 5000));
+}
+
+// One thread serves every stream; it ends when the last stream closes.
+TEST_F(ReadAheadTest, TheReaderEndsWithTheLastStream)
+{
+    const TestFile raw = RawFile(Dir, 6);
+    const TestFile wav = WavFile(Dir, 6);
+    auto first = std::make_unique<SampleStream>();
+    auto second = std::make_unique<SampleStream>();
+    ASSERT_TRUE(first->Open(raw.Path.c_str(), raw.Probe, kBlockFrames));
+    ASSERT_TRUE(second->Open(wav.Path.c_str(), wav.Probe, kBlockFrames));
+    EXPECT_TRUE(first->WaitForReadAheadForTests(5000));
+    EXPECT_TRUE(second->WaitForReadAheadForTests(5000));
+    EXPECT_TRUE(ReaderThread::Shared().Serving());
+    first.reset();
+    EXPECT_TRUE(ReaderThread::Shared().Serving());
+    second.reset();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ReaderThread::Shared().Serving() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(ReaderThread::Shared().Serving());
+}
+
+} // namespace
