@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
 
 namespace {
 
-bool Counting = false;
+// Only the calls of the thread that counts: the read-ahead's reader thread runs beside the blocks.
+thread_local bool Counting = false;
 long Allocations = 0;
 
 void* Allocate(std::size_t size)
@@ -131,8 +134,8 @@ protected:
 
 TEST_F(Allocation, TheCounterSeesAllocations)
 {
-    // Both kinds the blocks must never make: an allocation of ours, and the stdio buffer that
-    // the C library takes at the first read of a stream that was given none.
+    // Both kinds the blocks must never make: an allocation of ours, and one of the C library's
+    // (the lazy buffer of a stdio stream at its first read).
     EXPECT_GE(CountAllocations([] { delete new int(1); }), 1);
 #if defined(TESSARON_MALLOC_HOOKS)
     std::FILE* file = std::fopen(FixturePath("raw_stereo_1000.i16").c_str(), "rb");
@@ -156,11 +159,18 @@ TEST_F(Allocation, ProcessAllocatesNothing)
         {"wav_6ch_1000.wav", Wave16, 6, PIN_PLAY_BUFFER, 512, false},
         {"wav_mono_1000.wav", Wave16, 1, PIN_PLAY_BUFFER, 4096, false},
     };
-    for (const Stream& s : streams) {
+    // And one long enough that its blocks come through the read-ahead's ring while the reader
+    // thread fills it.
+    ScratchDir dir;
+    const std::string longFile = dir.File("long.i16");
+    WriteBytes(longFile, std::vector<uint8_t>(3 << 19, 0x21));
+    std::vector<Stream> all(std::begin(streams), std::end(streams));
+    all.push_back({"long.i16", Integer16, 2, PIN_PLAY_BUFFER, 512, false});
+    for (const Stream& s : all) {
         SCOPED_TRACE(s.file);
         StreamHost host(s.channels, s.flags, s.count);
         host.SampleFormat = HOST_SAMPLES_32BIT;
-        host.Play(FixturePath(s.file), s.type, s.channels, true);
+        host.Play(s.file == std::string("long.i16") ? longFile : FixturePath(s.file), s.type, s.channels, true);
         ASSERT_EQ(host.Plug().Streaming, 1);
         host.Plug().AdjustBits = s.adjust ? 1 : 0;
         host.Plug().SetMeterOn(1);
