@@ -120,6 +120,7 @@ TEST_F(CliFiles, MistakesEndInOneLineAndNoOutputFile)
         {{"play", raw, "-o", Output, "--pins", "vector"}, 2, "is not playbuffer"},
         {{"play", raw, "-o", Output, "--rate", "-5"}, 2, "is not a sample rate"},
         {{"play", raw, "-o", Output, "--loop-seconds", "0"}, 2, "is not a duration"},
+        {{"play", raw, "-o", Output, "--speed", "0"}, 2, "is not a speed"},
         {{"play", raw, "-o", Output, "--blocks", "3", "--loop-seconds", "1"}, 2, "exclude each other"},
         {{"play", raw, "-o", Output, "--type", "mp3"}, 2, "is not one of wav"},
         {{"play", unnamed, "-o", Output}, 2, "give --type"},
@@ -209,6 +210,7 @@ TEST_F(CliFiles, PlaysACountOfBlocksOrATimeWithLoop)
         {{"--blocks", "5"}, 500, "status rose in block 3\n"},
         {{"--loop-seconds", "0.25", "--rate", "1000"}, 250, "status rose in block 3\n"},
         {{"--pins", "vector-i16", "--blocks", "2"}, 200, ""},
+        {{"--blocks", "4", "--rate", "8000", "--speed", "100"}, 400, "status rose in block 3\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"play", input, "--block", "100", "-o", Output};

@@ -1,8 +1,10 @@
 // The commands of tessaron-host: `info` describes the plug-in, `play` runs it over a sample file
 // and writes what its channel pins delivered into a WAV file.
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "Cli.h"
 #include "PlayOptions.h"
@@ -19,8 +21,9 @@ constexpr const char* kUsage =
     "       tessaron-host play FILE [--type wav|i08|i16|i32|f32|f64] [--channels N] [--block N]\n"
     "                          [--pins playbuffer|vector-T|scalar-T] [--blocks N | --loop-seconds S]\n"
     "                          [--format pcm16|float32] [--rate HZ] [--device 16|32] [--adjust]\n"
-    "                          [--full-scale X] [--module PATH] -o OUT.wav\n"
+    "                          [--full-scale X] [--speed X] [--module PATH] -o OUT.wav\n"
     "  T is one of i8, i16, i32, f32, f64. Without --blocks or --loop-seconds the whole file is played.\n"
+    "  Blocks run as fast as they go, or with --speed paced at X times real time (1: as a device plays).\n"
     "  Samples are written divided by the full scale: 32768 on a 16-bit device, 2147483648 on a\n"
     "  32-bit one, 1 for float files, unless --full-scale says otherwise.\n";
 
@@ -229,8 +232,15 @@ int Play(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     bool reachedEnd = false;
     uint8_t previousStatus = host->StatusByte();
     ProcessOptions run;
+    // With --speed, block n ends no earlier than n blocks of sound after the first began, as a
+    // device's clock would call them.
+    const double blockSeconds = options.Speed > 0.0 ? double(frames) / (double(rate) * options.Speed) : 0.0;
+    const auto paceFrom = std::chrono::steady_clock::now();
     // Processing thread, under the host's lock.
-    run.AfterBlock = [&](int) {
+    run.AfterBlock = [&](int block) {
+        if (blockSeconds > 0.0)
+            std::this_thread::sleep_until(paceFrom + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(blockSeconds * block)));
         const uint8_t statusNow = host->StatusByte();
         const bool rose = previousStatus == 0 && statusNow != 0;
         previousStatus = statusNow;

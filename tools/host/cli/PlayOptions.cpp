@@ -182,6 +182,11 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& options
                 return false;
             if (!ParseNumber(value, 0.0, 1e300, options.FullScale))
                 return range("a positive number");
+        } else if (name == "--speed") {
+            if (!take())
+                return false;
+            if (!ParseNumber(value, 0.0, 1000.0, options.Speed))
+                return range("a speed above 0 and at most 1000 times real time");
         } else if (name == "--adjust") {
             if (hasValue) {
                 reason = "option --adjust takes no value";

@@ -27,6 +27,7 @@ struct PlayOptions {
     int32_t  DeviceBits = 16;      // the host's device sample width (16 or 32)
     bool     Adjust = false;       // "Adjust Bits"
     double   FullScale = 0.0;      // 0 = by the device width (1.0 for float files)
+    double   Speed = 0.0;          // > 0: blocks paced at this many times real time; 0 = at once
 };
 
 // Parses the arguments after "play"; false with a one-line reason for anything unknown,
