@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,6 +62,8 @@ TEST(FileStreamTest, ReadsSeeksAndTellsInBytes)
         {-5, Origin::End, true, 95},
         {-1, Origin::Begin, false, 95},  // before the start: refused, position kept
         {-200, Origin::Current, false, 95},
+        {INT64_MAX, Origin::Current, false, 95}, // beyond any position
+        {INT64_MIN, Origin::End, false, 95},
         {0, Origin::End, true, 100},
         {0, Origin::Begin, true, 0},
     };
@@ -186,6 +189,12 @@ TEST(FileStreamTest, ClosedAndMissingStreamsAnswerSafely)
     EXPECT_FALSE(stream.Open(folder.c_str()));
     EXPECT_FALSE(stream.IsOpen());
     EXPECT_FALSE(platform::CanOpenForReading(folder.c_str()));
+    platform::FileHandle handle;
+    EXPECT_FALSE(handle.Open(folder.c_str()));
+    EXPECT_FALSE(handle.Open("platform_files_no_such_file.bin"));
+    EXPECT_FALSE(handle.Open(nullptr));
+    EXPECT_FALSE(handle.IsOpen());
+    EXPECT_EQ(handle.Size(), -1);
     std::filesystem::remove(folder);
 
     TempFile temp("closed", 3);
@@ -195,6 +204,37 @@ TEST(FileStreamTest, ClosedAndMissingStreamsAnswerSafely)
     ASSERT_TRUE(stream.Open(temp.Path.c_str()));
     stream.Close();
     EXPECT_EQ(stream.Tell(), -1);
+}
+
+// A handle reads at the offsets asked, up to the end of the file, and a duplicate reads the same
+// file on after the first is closed.
+TEST(FileHandleTest, ReadsAtOffsetsAndDuplicates)
+{
+    TempFile temp("handle", 100);
+    platform::FileHandle file;
+    ASSERT_TRUE(file.Open(temp.Path.c_str()));
+    EXPECT_EQ(file.Size(), 100);
+    struct Case {
+        int64_t Offset;
+        int64_t Read; // bytes, or -1
+    };
+    const Case cases[] = {{0, 8}, {10, 8}, {95, 5}, {100, 0}, {5000, 0}, {-1, -1}};
+    uint8_t got[8];
+    for (const Case& c : cases) {
+        std::memset(got, 0xEE, sizeof got);
+        ASSERT_EQ(file.ReadAt(c.Offset, got, sizeof got), c.Read) << c.Offset;
+        for (int64_t b = 0; b < c.Read; ++b)
+            EXPECT_EQ(got[b], uint8_t(c.Offset + b)) << c.Offset;
+    }
+
+    platform::FileHandle copy;
+    ASSERT_TRUE(copy.DuplicateOf(file));
+    file.Close();
+    EXPECT_EQ(file.ReadAt(0, got, sizeof got), -1) << "closed";
+    EXPECT_EQ(copy.ReadAt(90, got, sizeof got), 8);
+    EXPECT_EQ(got[0], 90);
+    EXPECT_FALSE(copy.DuplicateOf(file)) << "of a closed handle";
+    EXPECT_FALSE(copy.IsOpen());
 }
 
 struct SplitCase {
