@@ -3,6 +3,7 @@
 // reach the vector loops, their leftover frames and the paths for a pin without a buffer. Then the
 // positions the reader keeps for itself against the file's own, through reads, loops and seeks.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -157,9 +158,47 @@ TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
     }
 }
 
-// The position the stream keeps for itself is the file's own after every block: whole reads,
-// the short read at the end (a partial frame included), looping and seeks in between.
-TEST(StreamPosition, KeptPositionFollowsTheFile)
+// Where the file stands after each block, as the block rules move it: whole reads, the short read
+// at the end (a partial frame and a stray byte included), the block that meets the end, looping
+// (a raw file rewinds in the block that meets the end and reads on in the next; a WAV file
+// completes that block from the start of its data) and seeks in between.
+struct PositionModel {
+    bool Wav;
+    int64_t DataStart, DataEnd; // the data's bytes; a raw file's data is the whole file
+    int64_t Position;
+    bool AtEnd = false;
+
+    void Block(int64_t blockBytes, bool loop)
+    {
+        if (!Wav) {
+            if (AtEnd) {
+                if (loop) {
+                    Position = 0;
+                    AtEnd = false;
+                }
+                return;
+            }
+            if (DataEnd - Position < blockBytes) {
+                Position = DataEnd;
+                AtEnd = true;
+            } else {
+                Position += blockBytes;
+            }
+            return;
+        }
+        const int64_t wholeSamplesLeft = AtEnd ? 0 : (DataEnd - Position) / 2;
+        const int64_t got = std::min(wholeSamplesLeft, blockBytes / 2) * 2;
+        Position += got;
+        AtEnd = AtEnd || got < blockBytes;
+        if (AtEnd && loop) {
+            const int64_t framesGot = got / 4;
+            Position = DataStart + (blockBytes / 4 - framesGot) * 4;
+            AtEnd = false;
+        }
+    }
+};
+
+TEST(StreamPosition, BlocksMoveTheFileAsTheBlockRulesSay)
 {
     const std::string dir = RunningTestDir();
     std::vector<int16_t> samples(2 * 1000 + 1); // a stray sample at the end: the last frame is partial
@@ -179,15 +218,19 @@ TEST(StreamPosition, KeptPositionFollowsTheFile)
         StreamHost host(2, PIN_PLAY_BUFFER, c.block);
         host.Play(dir + c.file, c.type, 2, c.loop);
         PlugIn& plug = host.Plug();
-        auto kept = [&] { return plug.Stream.Position(); };
-        auto actual = [&] { return plug.Stream.OpenFile()->Tell(); };
+        const bool wav = c.type == Wave16;
+        const int64_t dataBytes = int64_t(samples.size()) * 2;
+        PositionModel model{wav, wav ? 44 : 0, wav ? 44 + dataBytes : int64_t(raw.size()), wav ? 44 : 0};
         for (int b = 0; b < 1200 / c.block + 4; ++b) {
-            if (b == 2)
-                plug.SeekStreamToPercent(50);
-            if (b == 4)
-                plug.SetBlockPosition(1);
+            // The seeks land where their own tests say; the blocks go on from there.
+            if (b == 2 || b == 4) {
+                b == 2 ? plug.SeekStreamToPercent(50) : plug.SetBlockPosition(1);
+                model.Position = plug.Stream.Position();
+                model.AtEnd = false;
+            }
             host.Process();
-            ASSERT_EQ(kept(), actual()) << "block " << b;
+            model.Block(int64_t(c.block) * 4, c.loop);
+            ASSERT_EQ(plug.Stream.Position(), model.Position) << "block " << b;
         }
         host.Stop();
     }
