@@ -7,17 +7,18 @@
 // Threads: Attach, Detach and Wake run on host or dialog threads, never on the processing thread
 // (the lock they take is held by the reader only while it chooses a ring, never during a read).
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 class ReadAheadRing;
 
 class ReaderThread {
 public:
-    // The module's; never destroyed, so that the thread may outlive every other object.
+    // The module's. Its state lives on while its thread runs: going at the module's unloading, it
+    // tells the thread to end at its next look and never waits for it.
     static ReaderThread& Shared();
+    ~ReaderThread();
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
 
     // Serves `ring` from now on, starting the thread when none runs. False when it cannot be
     // listed (no memory); a ring whose thread cannot be started stays listed and unfilled.
@@ -30,13 +31,9 @@ public:
     // Whether a thread serves rings (it ends soon after the last has gone).
     bool Serving();
 
-private:
-    ReaderThread() = default;
-    static void Body(void* self);
-    void Run();
+    struct State;
 
-    std::mutex Lock;                     // guards what follows
-    std::condition_variable Looked;
-    std::vector<std::shared_ptr<ReadAheadRing>> Rings;
-    bool Running = false;                // a thread serves the rings (or is about to end)
+private:
+    ReaderThread();
+    std::shared_ptr<State> Held; // shared with the running thread
 };
