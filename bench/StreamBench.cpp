@@ -1,11 +1,11 @@
 // The block loop, in frames per second: Process as the reference host drives it, against
 // libsndfile decoding the same blocks of the same file into per-channel buffers of the same
-// type, and against the bound of reading each block's bytes through the same stdio buffer and
-// copying the pins' bytes. The same Process and the same bound again in frames per CPU second of
-// the whole process: what a block costs the machine, whichever of the process's threads do the
-// work. Then the metering step on eight Play Buffer pins, against a plain loop. Every method's
-// output is checked once against the others before it is timed, and the run ends with the ratios
-// the targets are stated in (Summary.cpp).
+// type, against the bound of reading each block's bytes through the same stdio buffer and
+// copying the pins' bytes, and against the in-memory bound of the copy alone. The same Process
+// and the same bound again in frames per CPU second of the whole process: what a block costs the
+// machine, whichever of the process's threads do the work. Then the metering step on eight Play
+// Buffer pins, against a plain loop. Every method's output is checked once against the others
+// before it is timed, and the run ends with the ratios the targets are stated in (Summary.cpp).
 //
 // libsndfile is there natively only (TESSARON_BENCH_SNDFILE); the win32 build runs the rest.
 
@@ -92,7 +92,7 @@ int TimedBlocks(Timing timing, int block, const std::function<double(int blocks)
     return int(std::min(double(1 << 26), std::ceil(double(blocks) * wanted / seconds)));
 }
 
-// ---- The three methods, each delivering one block into per-channel buffers ----
+// ---- The methods, each delivering one block into per-channel buffers ----
 
 // Buffers of one method, from one allocation: each starts on its own page at its own offset
 // within the page, so that no two are equal modulo 4 KiB. (Copies between buffers that are
@@ -246,6 +246,32 @@ private:
     char* Buffer = nullptr;
     uint8_t* Block = nullptr;
     uint8_t* Source = nullptr;
+};
+
+// The in-memory bound: the pins' bytes of one block copied from buffers already in memory, as if
+// reading and converting the block cost nothing.
+class MemBoundReader {
+public:
+    MemBoundReader(const BenchFile& file, const Case& c, int block)
+        : PinBytes(size_t(block) * size_t(c.Width)), Out(Buffers, file.Channels, block, c.Width)
+    {
+        for (int k = 0; k < file.Channels; ++k) {
+            Sources.push_back(Buffers.Take(PinBytes));
+            std::memset(Sources.back(), 0x3C, PinBytes);
+        }
+    }
+
+    void ReadBlock()
+    {
+        for (size_t k = 0; k < Out.Pins.size(); ++k)
+            std::memcpy(Out.Pins[k], Sources[k], PinBytes);
+    }
+
+private:
+    size_t PinBytes;
+    Arena Buffers;
+    Outputs Out;
+    std::vector<uint8_t*> Sources;
 };
 
 // The plug-in, in-process, hosted by the reference host with its pins in the case's format.
@@ -601,6 +627,7 @@ void Register()
 #endif
             Add("Bound/" + suffix, ReaderBench<BoundReader>, c, block, Timing::Wall);
             Add("BoundCpu/" + suffix, ReaderBench<BoundReader>, c, block, Timing::ProcessCpu);
+            Add("MemBound/" + suffix, ReaderBench<MemBoundReader>, c, block, Timing::Wall);
         }
         Add("Process/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), ProcessBench, c, kFrameBlock,
             Timing::Wall);
