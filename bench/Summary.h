@@ -1,10 +1,10 @@
 #pragma once
 
 // The figures of one benchmark run and the ratios the performance targets are stated in,
-// printed after the benchmarks: Process against libsndfile and against the bound, the metering
-// step against a plain loop, the per-block cost of 1-frame blocks, the memory of one instance and,
-// given the rates of another run, this run against that one (the win32 build against the
-// native one).
+// printed after the benchmarks: Process against libsndfile and against the bounds, its CPU cost
+// against the bound's, the per-block cost of 1-frame blocks, the metering step against a plain
+// loop, the memory of one instance and, given the rates of another run, this run against that one
+// (the win32 build against the native one).
 
 #include <cstdint>
 #include <string>
