@@ -31,6 +31,8 @@ constexpr double kMeterAgreementDb = 1e-9;
 // Memory goal: the block buffer plus this much.
 constexpr double kMemoryAllowanceBytes = 1.25 * 1024 * 1024;
 constexpr int kMemoryBlock = 4096;
+// Paced blocks: the longest Process call at least this many times shorter than the stall it hides.
+constexpr double kPacedStallFactor = 100.0;
 // This build against another (win32 against native), on every Process case: at most this much slower.
 constexpr double kCompareTarget = 1.3;
 
@@ -48,6 +50,19 @@ InstanceMemory& Memory()
 {
     static InstanceMemory memory;
     return memory;
+}
+
+// What the paced runs of one name recorded, taken together.
+struct PacedFigures {
+    std::vector<double> MedianNs;
+    double LongestNs = 0.0;
+    uint64_t SyncReadsAfterFirst = 0;
+    double StallMs = 0.0;
+};
+std::map<std::string, PacedFigures>& Paced()
+{
+    static std::map<std::string, PacedFigures> paced;
+    return paced;
 }
 
 double Median(std::vector<double> v)
@@ -248,6 +263,25 @@ void PrintMemory(Tally& tally)
     }
 }
 
+void PrintPaced(Tally& tally)
+{
+    std::printf("\nPaced blocks while the file's reads stall: the longest Process call at least %.0fx shorter than "
+                "the stall,\nand no read of the file by Process itself after the first block\n", kPacedStallFactor);
+    if (Paced().empty()) {
+        std::printf("(none ran)\n");
+        return;
+    }
+    std::printf("%-28s %10s %11s %9s %8s %11s %8s\n", "run", "median ns", "longest ns", "stall ms", "", "sync reads",
+                "");
+    for (const auto& [name, paced] : Paced()) {
+        const bool shortEnough = paced.LongestNs <= paced.StallMs * 1e6 / kPacedStallFactor;
+        std::printf("%-28s %10.0f %11.0f %9.1f %8s", name.c_str(), Median(paced.MedianNs), paced.LongestNs,
+                    paced.StallMs, tally.Mark(shortEnough));
+        std::printf(" %11llu %8s\n", static_cast<unsigned long long>(paced.SyncReadsAfterFirst),
+                    tally.Mark(paced.SyncReadsAfterFirst == 0));
+    }
+}
+
 // This run's Process rates against another build's; `poolFile`'s earlier rounds of this build join
 // this run's median.
 void PrintComparison(Tally& tally, const std::string& compareWithFile, const std::string& poolFile)
@@ -301,6 +335,16 @@ void RecordMeterAgreement(int block, double worstDb)
     worst = std::max(worst, worstDb);
 }
 
+void RecordPaced(const std::string& name, double medianNs, double longestNs, uint64_t syncReadsAfterFirst,
+                 double stallMs)
+{
+    PacedFigures& paced = Paced()[name];
+    paced.StallMs = paced.MedianNs.empty() ? stallMs : std::min(paced.StallMs, stallMs);
+    paced.MedianNs.push_back(medianNs);
+    paced.LongestNs = std::max(paced.LongestNs, longestNs);
+    paced.SyncReadsAfterFirst = std::max(paced.SyncReadsAfterFirst, syncReadsAfterFirst);
+}
+
 void MeasureMemory()
 {
     const BenchFile& file = FileFor("wav16x2");
@@ -317,6 +361,7 @@ void PrintSummary(const std::string& compareWithFile, const std::string& poolFil
     PrintPerBlockCost(tally);
     PrintMeter(tally);
     PrintMemory(tally);
+    PrintPaced(tally);
     if (!compareWithFile.empty())
         PrintComparison(tally, compareWithFile, poolFile);
     std::printf("\n%d targets met, %d missed\n", tally.Met, tally.Missed);
