@@ -1,9 +1,11 @@
 // The block loop, in frames per second: Process as the reference host drives it, against
 // libsndfile decoding the same blocks of the same file into per-channel buffers of the same
-// type, and against the bound of reading each block's bytes through the same stdio buffer and
-// copying the pins' bytes. Then the metering step on eight Play Buffer pins, against a plain
-// loop. Every method's output is checked once against the others before it is timed, and the
-// run ends with the ratios the targets are stated in (Summary.cpp).
+// type, against the bound of reading each block's bytes through the same stdio buffer and
+// copying the pins' bytes, and against the in-memory bound of the copy alone. The same Process
+// and the same bound again in frames per CPU second of the whole process: what a block costs the
+// machine, whichever of the process's threads do the work. Then the metering step on eight Play
+// Buffer pins, against a plain loop. Every method's output is checked once against the others
+// before it is timed, and the run ends with the ratios the targets are stated in (Summary.cpp).
 //
 // libsndfile is there natively only (TESSARON_BENCH_SNDFILE); the win32 build runs the rest.
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFiles.h"
+#include "CpuClock.h"
 #include "ReferenceHost.h"
 #include "Summary.h"
 #include "host/PlugIn.h"
@@ -53,11 +57,42 @@ constexpr int kFrameBlock = 1;
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
+// What a benchmark's iterations are timed by. Wall: how long the blocks take, what a host waiting
+// for them sees. ProcessCpu: the CPU time of the whole process, what the blocks cost the machine,
+// the processing thread's time and that of any thread the stream works on besides it. Other
+// threads of the process count too: the reference host's user-interface thread, idle but for
+// pumping the dialog's messages once a millisecond while blocks run.
+enum class Timing { Wall, ProcessCpu };
+
+// Seconds on the timing's clock, from an origin of its own. Any thread.
+double Now(Timing timing)
+{
+    if (timing == Timing::ProcessCpu)
+        return ProcessCpuSeconds();
+    static const Clock::time_point origin = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - origin).count();
+}
+
 // Blocks per timed run: two passes through the file, whatever the block length (at most a
 // quarter million blocks, so that a run of 1-frame blocks stays short).
 int BlocksPerRun(int block) { return std::min(1 << 18, std::max(32, 2 * kBenchFrames / block)); }
 
-// ---- The three methods, each delivering one block into per-channel buffers ----
+// Blocks per timed run under `timing`: BlocksPerRun, or more where the CPU clock moves in coarse
+// steps (10 ms under Wine), so that a run spans at least 50 of them and its reading is off by at
+// most 2%. `wallSeconds(blocks)` runs that many blocks untimed and says how long they took.
+int TimedBlocks(Timing timing, int block, const std::function<double(int blocks)>& wallSeconds)
+{
+    const int blocks = BlocksPerRun(block);
+    if (timing == Timing::Wall)
+        return blocks;
+    const double wanted = 50.0 * ProcessCpuStep();
+    const double seconds = wallSeconds(blocks);
+    if (seconds <= 0.0 || seconds >= wanted)
+        return blocks;
+    return int(std::min(double(1 << 26), std::ceil(double(blocks) * wanted / seconds)));
+}
+
+// ---- The methods, each delivering one block into per-channel buffers ----
 
 // Buffers of one method, from one allocation: each starts on its own page at its own offset
 // within the page, so that no two are equal modulo 4 KiB. (Copies between buffers that are
@@ -213,6 +248,32 @@ private:
     uint8_t* Source = nullptr;
 };
 
+// The in-memory bound: the pins' bytes of one block copied from buffers already in memory, as if
+// reading and converting the block cost nothing.
+class MemBoundReader {
+public:
+    MemBoundReader(const BenchFile& file, const Case& c, int block)
+        : PinBytes(size_t(block) * size_t(c.Width)), Out(Buffers, file.Channels, block, c.Width)
+    {
+        for (int k = 0; k < file.Channels; ++k) {
+            Sources.push_back(Buffers.Take(PinBytes));
+            std::memset(Sources.back(), 0x3C, PinBytes);
+        }
+    }
+
+    void ReadBlock()
+    {
+        for (size_t k = 0; k < Out.Pins.size(); ++k)
+            std::memcpy(Out.Pins[k], Sources[k], PinBytes);
+    }
+
+private:
+    size_t PinBytes;
+    Arena Buffers;
+    Outputs Out;
+    std::vector<uint8_t*> Sources;
+};
+
 // The plug-in, in-process, hosted by the reference host with its pins in the case's format.
 struct HostedStream {
     HostedStream(const BenchFile& file, const Case& c, int block)
@@ -330,32 +391,40 @@ void Record(benchmark::State& state, const std::string& name, double seconds, in
         RecordRate(name, state.iterations(), double(frames) / seconds);
 }
 
-// The host's own loop around a block: the same run with the control byte clear, so that every
-// Process returns at its first test. Subtracted from a 1-frame run it leaves Process's own cost.
-// Runs `blocks` blocks per iteration through the reference host and times them from the end of the
-// first block to the end of the last, on the processing thread: the host's loop and the plug-in's
-// blocks, without starting and joining the thread. Returns the seconds of all iterations.
-double TimeHostedBlocks(benchmark::State& state, HostedStream& hosted, int blocks, refhost::ProcessOptions options)
+// Runs `blocks` blocks through the reference host and times them from the end of the first block
+// to the end of the last, on the processing thread: the host's loop and the plug-in's blocks,
+// without starting and joining the thread. Returns the seconds on the timing's clock.
+double HostedSpan(HostedStream& hosted, int blocks, refhost::ProcessOptions options, Timing timing)
 {
     // The host checks the pins after the last block of a run, not after every one: the checks are
     // the reference host's own, not a cost of the plug-in's (OutputsAgree has checked the pins
     // block by block before).
     options.CheckEveryBlock = false;
-    Clock::time_point first, last;
+    double first = 0.0, last = 0.0;
     options.AfterBlock = [&](int n) {
-        if (n == 1) first = Clock::now();
-        if (n == blocks) last = Clock::now();
+        if (n == 1) first = Now(timing);
+        if (n == blocks) last = Now(timing);
         return true;
     };
+    hosted.Host->ProcessBlocks(blocks, options);
+    return last - first;
+}
+
+// One HostedSpan per iteration, the iteration's time; returns the seconds of all iterations.
+double TimeHostedBlocks(benchmark::State& state, HostedStream& hosted, int blocks,
+                        const refhost::ProcessOptions& options, Timing timing)
+{
     double total = 0.0;
     for (auto _ : state) {
-        hosted.Host->ProcessBlocks(blocks, options);
-        state.SetIterationTime(Seconds(first, last));
-        total += Seconds(first, last);
+        const double seconds = HostedSpan(hosted, blocks, options, timing);
+        state.SetIterationTime(seconds);
+        total += seconds;
     }
     return total;
 }
 
+// The host's own loop around a block: the same run with the control byte clear, so that every
+// Process returns at its first test. Subtracted from a 1-frame run it leaves Process's own cost.
 void HostLoopBench(benchmark::State& state, Case c, int block, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
@@ -367,7 +436,7 @@ void HostLoopBench(benchmark::State& state, Case c, int block, std::string name)
     const int blocks = BlocksPerRun(block);
     refhost::ProcessOptions options;
     options.Control = uint8_t(0);
-    const double total = TimeHostedBlocks(state, hosted, blocks, options);
+    const double total = TimeHostedBlocks(state, hosted, blocks, options, Timing::Wall);
     Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
 }
 
@@ -381,35 +450,43 @@ bool OutputsAgreeOrSkip(benchmark::State& state, const BenchFile& file, const Ca
     return false;
 }
 
-void ProcessBench(benchmark::State& state, Case c, int block, std::string name)
+// Process through the reference host: in wall time, how long a block takes; in the process's CPU
+// time, what it costs (CpuCost).
+void ProcessBench(benchmark::State& state, Case c, int block, Timing timing, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
     if (!OutputsAgreeOrSkip(state, file, c, block))
         return;
     HostedStream hosted(file, c, block);
-    const int blocks = BlocksPerRun(block);
-    const double total = TimeHostedBlocks(state, hosted, blocks, refhost::ProcessOptions{});
+    const refhost::ProcessOptions options;
+    const int blocks = TimedBlocks(timing, block, [&](int n) { return HostedSpan(hosted, n, options, Timing::Wall); });
+    const double total = TimeHostedBlocks(state, hosted, blocks, options, timing);
     Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
     if (!hosted.Host->Violations().empty())
         state.SkipWithError(hosted.Host->Violations().front().c_str());
 }
 
+// A reference method on the benchmark's own thread: in wall time, or in the process's CPU time
+// (BoundCpu: the bound is single-threaded, so this is its thread's time, to set against CpuCost).
 template <typename Reader>
-void ReaderBench(benchmark::State& state, Case c, int block, std::string name)
+void ReaderBench(benchmark::State& state, Case c, int block, Timing timing, std::string name)
 {
     const BenchFile& file = FileFor(c.File);
     if (!OutputsAgreeOrSkip(state, file, c, block))
         return;
     Reader reader(file, c, block);
-    const int blocks = BlocksPerRun(block);
-    double total = 0.0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+    auto span = [&](int blocks, Timing clock) {
+        const double start = Now(clock);
         for (int b = 0; b < blocks; ++b) {
             reader.ReadBlock();
             benchmark::ClobberMemory();
         }
-        const double seconds = Seconds(start, Clock::now());
+        return Now(clock) - start;
+    };
+    const int blocks = TimedBlocks(timing, block, [&](int n) { return span(n, Timing::Wall); });
+    double total = 0.0;
+    for (auto _ : state) {
+        const double seconds = span(blocks, timing);
         state.SetIterationTime(seconds);
         total += seconds;
     }
@@ -543,13 +620,17 @@ void Register()
     for (const Case& c : kCases) {
         for (int block : kBlocks) {
             const std::string suffix = std::string(c.Name) + "/" + std::to_string(block);
-            Add("Process/" + suffix, ProcessBench, c, block);
+            Add("Process/" + suffix, ProcessBench, c, block, Timing::Wall);
+            Add("CpuCost/" + suffix, ProcessBench, c, block, Timing::ProcessCpu);
 #if TESSARON_BENCH_SNDFILE
-            Add("LibSndfile/" + suffix, ReaderBench<SndfileReader>, c, block);
+            Add("LibSndfile/" + suffix, ReaderBench<SndfileReader>, c, block, Timing::Wall);
 #endif
-            Add("Bound/" + suffix, ReaderBench<BoundReader>, c, block);
+            Add("Bound/" + suffix, ReaderBench<BoundReader>, c, block, Timing::Wall);
+            Add("BoundCpu/" + suffix, ReaderBench<BoundReader>, c, block, Timing::ProcessCpu);
+            Add("MemBound/" + suffix, ReaderBench<MemBoundReader>, c, block, Timing::Wall);
         }
-        Add("Process/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), ProcessBench, c, kFrameBlock);
+        Add("Process/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), ProcessBench, c, kFrameBlock,
+            Timing::Wall);
         Add("HostLoop/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), HostLoopBench, c, kFrameBlock);
     }
     for (int block : kBlocks) {

@@ -14,9 +14,27 @@ namespace bench {
 
 namespace {
 
+// The targets. Process against libsndfile: at least this many times faster, by block length (4096
+// is shown without a target).
+double LibSndfileTarget(int block) { return block <= 64 ? 10.0 : block <= 512 ? 4.0 : 0.0; }
+// Process against the in-memory bound at 512 frames and more: the bound at most this much faster.
+constexpr double kMemBoundTarget = 1.5;
+constexpr int kMemBoundFromBlock = 512;
+// Process's CPU cost per frame against the bound's, at every block length: at most this much.
+constexpr double kCpuCostTarget = 1.3;
+// Process alone, per 1-frame block: below this many nanoseconds.
+constexpr double kPerBlockTargetNs = 100.0;
+// The metering step against the plain loop, at every block length: at least this many times faster,
+// with levels that differ by at most this many dB.
+constexpr double kMeterTarget = 4.0;
+constexpr double kMeterAgreementDb = 1e-9;
 // Memory goal: the block buffer plus this much.
-constexpr double kMemoryAllowanceBytes = 256 * 1024;
+constexpr double kMemoryAllowanceBytes = 1.25 * 1024 * 1024;
 constexpr int kMemoryBlock = 4096;
+// Paced blocks: the longest Process call at least this many times shorter than the stall it hides.
+constexpr double kPacedStallFactor = 100.0;
+// This build against another (win32 against native), on every Process case: at most this much slower.
+constexpr double kCompareTarget = 1.3;
 
 std::map<std::string, std::vector<double>>& Rates()
 {
@@ -34,16 +52,33 @@ InstanceMemory& Memory()
     return memory;
 }
 
+// What the paced runs of one name recorded, taken together.
+struct PacedFigures {
+    std::vector<double> MedianNs;
+    double LongestNs = 0.0;
+    uint64_t SyncReadsAfterFirst = 0;
+    double StallMs = 0.0;
+};
+std::map<std::string, PacedFigures>& Paced()
+{
+    static std::map<std::string, PacedFigures> paced;
+    return paced;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
 // The median of a benchmark's runs; 0 when it did not run.
 double Rate(const std::map<std::string, std::vector<double>>& rates, const std::string& name)
 {
     auto found = rates.find(name);
-    if (found == rates.end() || found->second.empty())
-        return 0.0;
-    std::vector<double> v = found->second;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+    return found == rates.end() ? 0.0 : Median(found->second);
 }
 
 // A rates file: "name rate" a line; a name on several lines (rounds) keeps every rate.
@@ -86,6 +121,199 @@ std::string Name(const char* method, const std::string& c, int block)
     return std::string(method) + "/" + c + "/" + std::to_string(block);
 }
 
+// ---- The sections of the summary, each printing its targets' marks into the tally ----
+
+void PrintAgainstLibSndfile(Tally& tally)
+{
+    std::printf("\nProcess against libsndfile (at least %.0fx faster at 64 frames and %.0fx at 512; 4096 shown)\n",
+                LibSndfileTarget(64), LibSndfileTarget(512));
+    if (!HaveLibSndfile()) {
+        std::printf("(libsndfile is not built for this target: no comparison with it here)\n");
+        return;
+    }
+    std::printf("%-12s %6s %10s %10s %12s %8s\n", "case", "block", "Process", "libsndfile", "x libsndfile", "");
+    for (const std::string& c : CaseNames()) {
+        for (int block : BlockLengths()) {
+            const double process = Rate(Rates(), Name("Process", c, block));
+            const double library = Rate(Rates(), Name("LibSndfile", c, block));
+            if (process <= 0 || library <= 0)
+                continue;
+            const double ratio = process / library;
+            const double wanted = LibSndfileTarget(block);
+            std::printf("%-12s %6d %10.1f %10.1f %12.2f %8s\n", c.c_str(), block, process / 1e6, library / 1e6, ratio,
+                        wanted > 0 ? tally.Mark(ratio >= wanted) : "");
+        }
+    }
+}
+
+void PrintAgainstBounds(Tally& tally)
+{
+    std::printf("\nProcess against the bounds: the pins' bytes copied from memory (MemBound; at most %.1fx faster "
+                "than Process at %d frames and more)\nand the same copy after an fread of the block through a stdio "
+                "buffer (Bound; shown)\n", kMemBoundTarget, kMemBoundFromBlock);
+    std::printf("%-12s %6s %10s %10s %14s %8s %10s %12s\n", "case", "block", "Process", "MemBound", "MemBound/Proc", "",
+                "Bound", "Bound/Proc");
+    for (const std::string& c : CaseNames()) {
+        for (int block : BlockLengths()) {
+            const double process = Rate(Rates(), Name("Process", c, block));
+            if (process <= 0)
+                continue;
+            const double memory = Rate(Rates(), Name("MemBound", c, block));
+            const double bound = Rate(Rates(), Name("Bound", c, block));
+            std::printf("%-12s %6d %10.1f %10s", c.c_str(), block, process / 1e6, Figure(memory).c_str());
+            if (memory > 0) {
+                const double ratio = memory / process;
+                std::printf(" %14.2f %8s", ratio, block >= kMemBoundFromBlock ? tally.Mark(ratio <= kMemBoundTarget) : "");
+            } else {
+                std::printf(" %14s %8s", "-", "");
+            }
+            std::printf(" %10s", Figure(bound).c_str());
+            if (bound > 0)
+                std::printf(" %12.2f", bound / process);
+            std::printf("\n");
+        }
+    }
+}
+
+void PrintCpuCost(Tally& tally)
+{
+    std::printf("\nCPU cost: Process through the reference host in frames per CPU second of the whole process (CpuCost: "
+                "the processing thread,\nthe stream's own threads and the idle host UI thread) against the bound "
+                "(BoundCpu: fread plus memcpy, one thread);\nCpuCost's CPU time per frame at most %.1fx the bound's "
+                "at every block length\n", kCpuCostTarget);
+    std::printf("%-12s %6s %10s %10s %14s %8s\n", "case", "block", "CpuCost", "BoundCpu", "cost / bound's", "");
+    for (const std::string& c : CaseNames()) {
+        for (int block : BlockLengths()) {
+            const double cost = Rate(Rates(), Name("CpuCost", c, block));
+            if (cost <= 0)
+                continue;
+            const double bound = Rate(Rates(), Name("BoundCpu", c, block));
+            std::printf("%-12s %6d %10.1f %10s", c.c_str(), block, cost / 1e6, Figure(bound).c_str());
+            if (bound > 0) {
+                const double ratio = bound / cost;
+                std::printf(" %14.2f %8s", ratio, tally.Mark(ratio <= kCpuCostTarget));
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+void PrintPerBlockCost(Tally& tally)
+{
+    std::printf("\nPer-block cost that does not depend on the block length, %d-frame blocks (Process at most "
+                "%.0f ns):\nthrough the reference host, the host's own loop (blocks with the control byte clear), "
+                "and Process alone (the difference)\n", FrameBlock(), kPerBlockTargetNs);
+    for (const std::string& c : CaseNames()) {
+        const double rate = Rate(Rates(), Name("Process", c, FrameBlock()));
+        if (rate <= 0)
+            continue;
+        const double hosted = 1e9 / rate * FrameBlock();
+        const double loopRate = Rate(Rates(), Name("HostLoop", c, FrameBlock()));
+        if (loopRate <= 0) {
+            std::printf("%-12s %8.1f ns per block through the host\n", c.c_str(), hosted);
+            continue;
+        }
+        const double loop = 1e9 / loopRate * FrameBlock();
+        std::printf("%-12s %8.1f ns through the host, %6.1f ns the host's loop, %6.1f ns Process %8s\n", c.c_str(),
+                    hosted, loop, hosted - loop, tally.Mark(hosted - loop < kPerBlockTargetNs));
+    }
+}
+
+void PrintMeter(Tally& tally)
+{
+    std::printf("\nMetering step on eight Play Buffer pins against a plain single-sum loop (at least %.0fx faster; "
+                "levels within %.0e dB)\n", kMeterTarget, kMeterAgreementDb);
+    for (int block : BlockLengths()) {
+        const double meter = Rate(Rates(), "Meter/8ch/" + std::to_string(block));
+        const double plain = Rate(Rates(), "MeterPlain/8ch/" + std::to_string(block));
+        if (meter <= 0 || plain <= 0)
+            continue;
+        const double ratio = meter / plain;
+        const auto agreement = MeterAgreement().find(block);
+        std::printf("block %5d %10.1f vs %10.1f  %6.2fx %8s", block, meter / 1e6, plain / 1e6, ratio,
+                    tally.Mark(ratio >= kMeterTarget));
+        if (agreement != MeterAgreement().end())
+            std::printf("   levels differ by at most %.3g dB %s", agreement->second,
+                        tally.Mark(agreement->second <= kMeterAgreementDb));
+        std::printf("\n");
+    }
+}
+
+void PrintMemory(Tally& tally)
+{
+    const InstanceMemory& memory = Memory();
+    std::printf("\nMemory of one instance with an open stream (wav16x2, %d-frame blocks; at most the block buffer "
+                "+ %.2f MiB)\n", kMemoryBlock, kMemoryAllowanceBytes / (1024.0 * 1024.0));
+    if (!memory.Ok) {
+        std::printf("not measured: %s\n", memory.Problem.c_str());
+        return;
+    }
+    const double beyond = double(memory.NewBytes - memory.BlockBufferBytes);
+    const double stream = double(memory.NewBytes - memory.LoadNewBytes);
+    std::printf("loading the effect (effect object, dialog and its windows): %.1f KiB\n", memory.LoadNewBytes / 1024.0);
+    std::printf("opening the stream: %.1f KiB = block buffer %.1f KiB + %.1f KiB\n", stream / 1024.0,
+                memory.BlockBufferBytes / 1024.0, (stream - double(memory.BlockBufferBytes)) / 1024.0);
+    std::printf("operator new: %.1f KiB = block buffer %.1f KiB + %.1f KiB %8s\n", memory.NewBytes / 1024.0,
+                memory.BlockBufferBytes / 1024.0, beyond / 1024.0, tally.Mark(beyond <= kMemoryAllowanceBytes));
+    if (memory.HeapBytes >= 0) {
+        const double heapBeyond = double(memory.HeapBytes - memory.BlockBufferBytes);
+        std::printf("whole C heap: %.1f KiB = block buffer %.1f KiB + %.1f KiB %8s\n", memory.HeapBytes / 1024.0,
+                    memory.BlockBufferBytes / 1024.0, heapBeyond / 1024.0,
+                    tally.Mark(heapBeyond <= kMemoryAllowanceBytes));
+    }
+}
+
+void PrintPaced(Tally& tally)
+{
+    std::printf("\nPaced blocks while the file's reads stall: the longest Process call at least %.0fx shorter than "
+                "the stall,\nand no read of the file by Process itself after the first block\n", kPacedStallFactor);
+    if (Paced().empty()) {
+        std::printf("(none ran)\n");
+        return;
+    }
+    std::printf("%-28s %10s %11s %9s %8s %11s %8s\n", "run", "median ns", "longest ns", "stall ms", "", "sync reads",
+                "");
+    for (const auto& [name, paced] : Paced()) {
+        const bool shortEnough = paced.LongestNs <= paced.StallMs * 1e6 / kPacedStallFactor;
+        std::printf("%-28s %10.0f %11.0f %9.1f %8s", name.c_str(), Median(paced.MedianNs), paced.LongestNs,
+                    paced.StallMs, tally.Mark(shortEnough));
+        std::printf(" %11llu %8s\n", static_cast<unsigned long long>(paced.SyncReadsAfterFirst),
+                    tally.Mark(paced.SyncReadsAfterFirst == 0));
+    }
+}
+
+// This run's Process rates against another build's; `poolFile`'s earlier rounds of this build join
+// this run's median.
+void PrintComparison(Tally& tally, const std::string& compareWithFile, const std::string& poolFile)
+{
+    const std::map<std::string, std::vector<double>> other = ReadRates(compareWithFile);
+    std::map<std::string, std::vector<double>> ours = poolFile.empty() ? decltype(ours)() : ReadRates(poolFile);
+    const size_t rounds = ours.empty() ? 1 : ours.begin()->second.size() + 1;
+    if (rounds > 1)
+        std::printf("\n%zu rounds of this build (medians of their medians) against %s (every Process case; at most "
+                    "%.1fx slower)\n", rounds, compareWithFile.c_str(), kCompareTarget);
+    else
+        std::printf("\nThis run against %s (every Process case; at most %.1fx slower)\n", compareWithFile.c_str(),
+                    kCompareTarget);
+    if (other.empty())
+        std::printf("no rates in that file\n");
+    for (const std::string& c : CaseNames()) {
+        std::vector<int> blocks = BlockLengths();
+        blocks.push_back(FrameBlock());
+        for (int block : blocks) {
+            const std::string name = Name("Process", c, block);
+            if (Rate(Rates(), name) > 0)
+                ours[name].push_back(Rate(Rates(), name));
+            const double here = Rate(ours, name), there = Rate(other, name);
+            if (here <= 0 || there <= 0)
+                continue;
+            const double ratio = there / here;
+            std::printf("%-28s %10.1f vs %10.1f  %6.2fx slower %8s\n", name.c_str(), here / 1e6, there / 1e6, ratio,
+                        tally.Mark(ratio <= kCompareTarget));
+        }
+    }
+}
+
 } // namespace
 
 void RecordRate(const std::string& name, int64_t iterations, double framesPerSecond)
@@ -107,6 +335,16 @@ void RecordMeterAgreement(int block, double worstDb)
     worst = std::max(worst, worstDb);
 }
 
+void RecordPaced(const std::string& name, double medianNs, double longestNs, uint64_t syncReadsAfterFirst,
+                 double stallMs)
+{
+    PacedFigures& paced = Paced()[name];
+    paced.StallMs = paced.MedianNs.empty() ? stallMs : std::min(paced.StallMs, stallMs);
+    paced.MedianNs.push_back(medianNs);
+    paced.LongestNs = std::max(paced.LongestNs, longestNs);
+    paced.SyncReadsAfterFirst = std::max(paced.SyncReadsAfterFirst, syncReadsAfterFirst);
+}
+
 void MeasureMemory()
 {
     const BenchFile& file = FileFor("wav16x2");
@@ -115,129 +353,17 @@ void MeasureMemory()
 
 void PrintSummary(const std::string& compareWithFile, const std::string& poolFile)
 {
-    const auto& rates = Rates();
     Tally tally;
     std::printf("\nTargets, as ratios of this run (million frames per second; medians of repetitions)\n");
-
-    std::printf("\nProcess against libsndfile (at least 5x at 64 frames, 2.5x at 512 and 4096) and the bound "
-                "(at most 2.5x slower at 512 and 4096)\n");
-    std::printf("%-12s %6s %10s %10s %10s %12s %8s %12s %8s\n", "case", "block", "Process", "libsndfile", "bound",
-                "x libsndfile", "", "bound/Proc", "");
-    for (const std::string& c : CaseNames()) {
-        for (int block : BlockLengths()) {
-            const double process = Rate(rates, Name("Process", c, block));
-            if (process <= 0)
-                continue;
-            const double library = Rate(rates, Name("LibSndfile", c, block));
-            const double bound = Rate(rates, Name("Bound", c, block));
-            std::printf("%-12s %6d %10.1f %10s %10s", c.c_str(), block, process / 1e6, Figure(library).c_str(),
-                        Figure(bound).c_str());
-            if (library > 0) {
-                const double wanted = block <= 64 ? 5.0 : 2.5;
-                const double ratio = process / library;
-                std::printf(" %12.2f %8s", ratio, tally.Mark(ratio >= wanted));
-            } else {
-                std::printf(" %12s %8s", "-", "");
-            }
-            if (bound > 0) {
-                const double ratio = bound / process;
-                if (block >= 512)
-                    std::printf(" %12.2f %8s", ratio, tally.Mark(ratio <= 2.5));
-                else
-                    std::printf(" %12.2f %8s", ratio, "");
-            }
-            std::printf("\n");
-        }
-    }
-    if (!HaveLibSndfile())
-        std::printf("(libsndfile is not built for this target: no comparison with it here)\n");
-
-    std::printf("\nPer-block cost that does not depend on the block length, %d-frame blocks (Process at most "
-                "100 ns):\nthrough the reference host, the host's own loop (blocks with the control byte clear), "
-                "and Process alone (the difference)\n", FrameBlock());
-    for (const std::string& c : CaseNames()) {
-        const double rate = Rate(rates, Name("Process", c, FrameBlock()));
-        if (rate <= 0)
-            continue;
-        const double hosted = 1e9 / rate * FrameBlock();
-        const double loopRate = Rate(rates, Name("HostLoop", c, FrameBlock()));
-        if (loopRate <= 0) {
-            std::printf("%-12s %8.1f ns per block through the host\n", c.c_str(), hosted);
-            continue;
-        }
-        const double loop = 1e9 / loopRate * FrameBlock();
-        std::printf("%-12s %8.1f ns through the host, %6.1f ns the host's loop, %6.1f ns Process %8s\n", c.c_str(),
-                    hosted, loop, hosted - loop, tally.Mark(hosted - loop < 100.0));
-    }
-
-    std::printf("\nMetering step on eight Play Buffer pins against a plain single-sum loop (at least 3x faster; "
-                "levels within 1e-9 dB)\n");
-    for (int block : BlockLengths()) {
-        const double meter = Rate(rates, "Meter/8ch/" + std::to_string(block));
-        const double plain = Rate(rates, "MeterPlain/8ch/" + std::to_string(block));
-        if (meter <= 0 || plain <= 0)
-            continue;
-        const double ratio = meter / plain;
-        const auto agreement = MeterAgreement().find(block);
-        std::printf("block %5d %10.1f vs %10.1f  %6.2fx %8s", block, meter / 1e6, plain / 1e6, ratio,
-                    tally.Mark(ratio >= 3.0));
-        if (agreement != MeterAgreement().end())
-            std::printf("   levels differ by at most %.3g dB %s", agreement->second,
-                        tally.Mark(agreement->second <= 1e-9));
-        std::printf("\n");
-    }
-
-    const InstanceMemory& memory = Memory();
-    std::printf("\nMemory of one instance with an open stream (wav16x2, %d-frame blocks; at most the block buffer "
-                "+ 256 KiB)\n", kMemoryBlock);
-    if (!memory.Ok) {
-        std::printf("not measured: %s\n", memory.Problem.c_str());
-    } else {
-        const double beyond = double(memory.NewBytes - memory.BlockBufferBytes);
-        const double stream = double(memory.NewBytes - memory.LoadNewBytes);
-        std::printf("loading the effect (effect object, dialog and its windows): %.1f KiB\n",
-                    memory.LoadNewBytes / 1024.0);
-        std::printf("opening the stream: %.1f KiB = block buffer %.1f KiB + %.1f KiB\n", stream / 1024.0,
-                    memory.BlockBufferBytes / 1024.0, (stream - double(memory.BlockBufferBytes)) / 1024.0);
-        std::printf("operator new: %.1f KiB = block buffer %.1f KiB + %.1f KiB %8s\n", memory.NewBytes / 1024.0,
-                    memory.BlockBufferBytes / 1024.0, beyond / 1024.0, tally.Mark(beyond <= kMemoryAllowanceBytes));
-        if (memory.HeapBytes >= 0) {
-            const double heapBeyond = double(memory.HeapBytes - memory.BlockBufferBytes);
-            std::printf("whole C heap: %.1f KiB = block buffer %.1f KiB + %.1f KiB %8s\n", memory.HeapBytes / 1024.0,
-                        memory.BlockBufferBytes / 1024.0, heapBeyond / 1024.0,
-                        tally.Mark(heapBeyond <= kMemoryAllowanceBytes));
-        }
-    }
-
-    if (!compareWithFile.empty()) {
-        const std::map<std::string, std::vector<double>> other = ReadRates(compareWithFile);
-        // Earlier rounds of this build, each a median, join this run's median.
-        std::map<std::string, std::vector<double>> ours = poolFile.empty() ? decltype(ours)() : ReadRates(poolFile);
-        const size_t rounds = ours.empty() ? 1 : ours.begin()->second.size() + 1;
-        if (rounds > 1)
-            std::printf("\n%zu rounds of this build (medians of their medians) against %s (Process; at most 1.5x "
-                        "slower)\n", rounds, compareWithFile.c_str());
-        else
-            std::printf("\nThis run against %s (Process; at most 1.5x slower)\n", compareWithFile.c_str());
-        if (other.empty())
-            std::printf("no rates in that file\n");
-        for (const std::string& c : CaseNames()) {
-            std::vector<int> blocks = BlockLengths();
-            blocks.push_back(FrameBlock());
-            for (int block : blocks) {
-                const std::string name = Name("Process", c, block);
-                if (Rate(rates, name) > 0)
-                    ours[name].push_back(Rate(rates, name));
-                const double here = Rate(ours, name), there = Rate(other, name);
-                if (here <= 0 || there <= 0)
-                    continue;
-                const double ratio = there / here;
-                std::printf("%-28s %10.1f vs %10.1f  %6.2fx slower %8s\n", name.c_str(), here / 1e6, there / 1e6,
-                            ratio, tally.Mark(ratio <= 1.5));
-            }
-        }
-    }
-
+    PrintAgainstLibSndfile(tally);
+    PrintAgainstBounds(tally);
+    PrintCpuCost(tally);
+    PrintPerBlockCost(tally);
+    PrintMeter(tally);
+    PrintMemory(tally);
+    PrintPaced(tally);
+    if (!compareWithFile.empty())
+        PrintComparison(tally, compareWithFile, poolFile);
     std::printf("\n%d targets met, %d missed\n", tally.Met, tally.Missed);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // The figures of one benchmark run and the ratios the performance targets are stated in,
-// printed after the benchmarks: Process against libsndfile and against the bound, the metering
-// step against a plain loop, the per-block cost of 1-frame blocks, the memory of one instance and,
-// given the rates of another run, this run against that one (the win32 build against the
-// native one).
+// printed after the benchmarks: Process against libsndfile and against the bounds, its CPU cost
+// against the bound's, the per-block cost of 1-frame blocks, the metering step against a plain
+// loop, the memory of one instance, paced blocks against the stall they hide and, given the rates
+// of another run, this run against that one (the win32 build against the native one).
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,13 @@ void RecordRate(const std::string& name, int64_t iterations, double framesPerSec
 void RecordMeterAgreement(int block, double worstDb);
 // The memory of one instance with an open stream, measured before the benchmarks run.
 void MeasureMemory();
+// One run of blocks paced as a real-time host paces them, while the file's reads stall for
+// `stallMs` milliseconds: the median and the longest Process call in nanoseconds, and how many
+// times after the first block a Process call read the file itself instead of taking what had been
+// read ahead. Recorded more than once under one name (repetitions), the summary keeps the longest
+// call, the most such reads and the shortest stall of all, and the median of the medians.
+void RecordPaced(const std::string& name, double medianNs, double longestNs, uint64_t syncReadsAfterFirst,
+                 double stallMs);
 
 // The targets as ratios of this run; with `compareWithFile`, this run's Process rates against that
 // file's (the win32 build against the native one), the rates of a name on several lines taken by

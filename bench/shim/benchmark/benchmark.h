@@ -57,9 +57,13 @@ namespace internal {
 struct Benchmark {
     std::string Name;
     std::function<void(State&)> Run;
-    Benchmark* UseManualTime() { return this; }
+    Benchmark* UseManualTime() { ManualTime = true; return this; }
     Benchmark* Unit(TimeUnit unit) { DisplayUnit = unit; return this; }
+    // The name the filter is matched against and the report shows, the library's: the time
+    // type follows the registered name.
+    std::string FullName() const { return ManualTime ? Name + "/manual_time" : Name; }
     TimeUnit DisplayUnit = kNanosecond;
+    bool ManualTime = false;
 };
 
 struct Options {
@@ -83,7 +87,7 @@ inline Options& Settings()
 inline void Report(const Benchmark& b, const State& s)
 {
     if (s.Skipped) {
-        std::printf("%-44s ERROR OCCURRED: '%s'\n", b.Name.c_str(), s.Error.c_str());
+        std::printf("%-44s ERROR OCCURRED: '%s'\n", b.FullName().c_str(), s.Error.c_str());
         return;
     }
     static const char* const units[] = {"ns", "us", "ms", "s"};
@@ -95,7 +99,7 @@ inline void Report(const Benchmark& b, const State& s)
     if (rate >= 1e9) { shown = rate / 1e9; prefix = "G"; }
     else if (rate >= 1e6) { shown = rate / 1e6; prefix = "M"; }
     else if (rate >= 1e3) { shown = rate / 1e3; prefix = "k"; }
-    std::printf("%-44s %10.0f %s %10.0f %s %10lld items_per_second=%.5g%s/s\n", (b.Name + "/manual_time").c_str(),
+    std::printf("%-44s %10.0f %s %10.0f %s %10lld items_per_second=%.5g%s/s\n", b.FullName().c_str(),
                 perIteration, units[b.DisplayUnit], perIteration, units[b.DisplayUnit], (long long)s.Done, shown, prefix);
     std::fflush(stdout);
 }
@@ -146,7 +150,7 @@ inline size_t RunSpecifiedBenchmarks()
     const std::regex filter(o.Filter);
     std::vector<internal::Benchmark*> chosen;
     for (const auto& b : internal::Registry())
-        if (std::regex_search(b->Name, filter))
+        if (std::regex_search(b->FullName(), filter))
             chosen.push_back(b.get());
     std::vector<int64_t> iterations(chosen.size(), 1);
     auto runOnce = [&](size_t i) {
