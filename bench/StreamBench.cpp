@@ -30,6 +30,7 @@
 #include "ReferenceHost.h"
 #include "Summary.h"
 #include "host/PlugIn.h"
+#include "platform/TestHooks.h"
 #include "stream/StreamBuffer.h"
 #include "support/InProcessModule.h"
 
@@ -609,6 +610,74 @@ void MeterPlainBench(benchmark::State& state, int block, std::string name)
     benchmark::DoNotOptimize(levels[7]);
 }
 
+// ---- Blocks at a host's pace ----
+
+// 64-frame blocks at eight times the real-time rate of a 48 kHz stream for two seconds, with
+// every 8th read of the file stalling for 30 ms: each Process call is timed on its own, as a
+// real-time host's deadline sees it, and the reads of the file Process made itself are counted.
+constexpr double kPacedFramesPerSecond = 8.0 * 48000.0;
+constexpr double kPacedSeconds = 2.0;
+constexpr uint32_t kPacedStallEvery = 8;
+constexpr uint32_t kPacedStallMs = 30;
+
+void PacedBench(benchmark::State& state, Case c, int block, std::string name)
+{
+    const BenchFile& file = FileFor(c.File);
+    if (!OutputsAgreeOrSkip(state, file, c, block))
+        return;
+    HostedStream hosted(file, c, block);
+    const SampleStream& stream = AsPlugIn(*hosted.Host).Stream;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(block) / kPacedFramesPerSecond));
+    const int blocks = int(kPacedSeconds * kPacedFramesPerSecond / block);
+    std::vector<double> calls;
+    calls.reserve(size_t(blocks));
+    uint32_t syncReads = 0;
+    double total = 0.0;
+    for (auto _ : state) {
+        calls.clear();
+        platform::testhooks::FileReadFaults faults;
+        faults.StallEvery = kPacedStallEvery;
+        faults.StallMs = kPacedStallMs;
+        platform::testhooks::SetFileReadFaults(faults);
+        uint32_t syncAtFirst = 0;
+        Clock::time_point from, began;
+        refhost::ProcessOptions options;
+        options.CheckEveryBlock = false;
+        // Processing thread: the time from the end of one pacing wait to the end of the block
+        // is that block's call (and the host's lock around it).
+        options.AfterBlock = [&](int n) {
+            const Clock::time_point ended = Clock::now();
+            if (n == 1) {
+                from = ended;
+                syncAtFirst = stream.SyncReads();
+            } else {
+                calls.push_back(std::chrono::duration<double, std::nano>(ended - began).count());
+            }
+            const Clock::time_point due = from + period * n;
+            while (Clock::now() < due) {
+            }
+            began = Clock::now();
+            return true;
+        };
+        hosted.Host->ProcessBlocks(blocks, options);
+        platform::testhooks::SetFileReadFaults({});
+        syncReads = stream.SyncReads() - syncAtFirst;
+        const double seconds = std::chrono::duration<double>(began - from).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (calls.empty())
+        return;
+    std::sort(calls.begin(), calls.end());
+    const double median = calls[calls.size() / 2], longest = calls.back();
+    state.counters["median_ns"] = median;
+    state.counters["longest_ns"] = longest;
+    state.counters["sync_reads"] = double(syncReads);
+    Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
+    RecordPaced(name, median, longest, syncReads, double(kPacedStallMs));
+}
+
 template <class F, class... Args>
 void Add(const std::string& name, F fn, Args... args)
 {
@@ -632,6 +701,7 @@ void Register()
         Add("Process/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), ProcessBench, c, kFrameBlock,
             Timing::Wall);
         Add("HostLoop/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), HostLoopBench, c, kFrameBlock);
+        Add("Paced/" + std::string(c.Name) + "/64", PacedBench, c, 64);
     }
     for (int block : kBlocks) {
         Add("Meter/8ch/" + std::to_string(block), MeterBench, block);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     Iterator end() { return Iterator{this, 0}; }
 
     void SetIterationTime(double seconds) { ManualSeconds += seconds; }
+    // Named figures of the run, printed after its rate (the library's user counters).
+    std::map<std::string, double> counters;
     void SetItemsProcessed(int64_t items) { Items = items; }
     int64_t iterations() const { return Done; }
     void SkipWithError(const char* message) { Skipped = true; Error = message; }
@@ -99,8 +102,11 @@ inline void Report(const Benchmark& b, const State& s)
     if (rate >= 1e9) { shown = rate / 1e9; prefix = "G"; }
     else if (rate >= 1e6) { shown = rate / 1e6; prefix = "M"; }
     else if (rate >= 1e3) { shown = rate / 1e3; prefix = "k"; }
-    std::printf("%-44s %10.0f %s %10.0f %s %10lld items_per_second=%.5g%s/s\n", b.FullName().c_str(),
+    std::printf("%-44s %10.0f %s %10.0f %s %10lld items_per_second=%.5g%s/s", b.FullName().c_str(),
                 perIteration, units[b.DisplayUnit], perIteration, units[b.DisplayUnit], (long long)s.Done, shown, prefix);
+    for (const auto& counter : s.counters)
+        std::printf(" %s=%.6g", counter.first.c_str(), counter.second);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
