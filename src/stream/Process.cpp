@@ -2,6 +2,7 @@
 // into the channel pins.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "host/PlugIn.h"
@@ -33,12 +34,19 @@ int32_t ElementsOf(const PinFormat* pin, int32_t count, int width)
     return fit < count ? int32_t(fit) : count;
 }
 
-// Whether some channel pin with a buffer holds fewer bytes than pin 0's count of elements.
+// Whether some channel pin with a buffer holds fewer bytes than pin 0's count of elements. Asked
+// every block of every pin, so it compares bytes instead of dividing them into elements (a
+// division costs a 64-bit divide per pin, tens of cycles each): fewer than `count` whole elements
+// fit exactly when the bytes are fewer than `count` elements' bytes.
 bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count, int width)
 {
+    if (count <= 0)
+        return false;
+    // Without a type no pin receives an element: every pin with a buffer falls short.
+    const int64_t wanted = width > 0 ? int64_t(count) * int64_t(width) : INT64_MAX;
     for (int32_t k = 1; k < n; ++k) {
         const PinFormat* pin = outputs[k];
-        if (pin && pin->Buffer && ElementsOf(pin, count, width) < count)
+        if (pin && pin->Buffer && PinBufferBytes(*pin) < wanted)
             return true;
     }
     return false;
