@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#if defined(_WIN32)
+#include <mutex>
+#endif
 
 namespace platform {
 
@@ -17,19 +20,27 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     bool Open(const char* path);            // for reading; false for a directory or a missing file
-    bool DuplicateOf(const FileHandle& other); // a second handle on the same open file
+    bool DuplicateOf(const FileHandle& other); // a second handle on the same file, with a position of its own
     void Close();
     bool IsOpen() const { return Os != kNone; }
 
     // Reads up to `bytes` bytes at `offset`: the bytes read (fewer at the end of the file, or when
-    // the system delivers fewer), or -1 when the read fails. One system call; the test hooks'
-    // file faults apply here.
+    // the system delivers fewer), or -1 when the read fails. One system call (two on Windows when
+    // the file pointer must move first); the test hooks' file faults apply here.
     int64_t ReadAt(int64_t offset, void* buffer, size_t bytes) const;
     int64_t Size() const; // bytes, or -1
 
 private:
     static constexpr intptr_t kNone = -1;
     intptr_t Os = kNone; // the descriptor, or the HANDLE
+#if defined(_WIN32)
+    // Windows reads at the handle's file pointer: under Wine a read at an offset costs five times
+    // a read at the pointer, and a stream reads on where its last read ended. Where this handle's
+    // reads left the pointer (-1: unknown), and the lock that keeps a move of the pointer and the
+    // read after it together (uncontended but for tests: each handle has one reader).
+    mutable std::mutex PointerLock;
+    mutable int64_t PointerAt = -1;
+#endif
 };
 
 // Bytes of a stream's file that are already in memory (a read-ahead). The stream asks its source

@@ -1,6 +1,9 @@
-// Open files on Windows: a handle read at explicit offsets (ReadFile with an offset in its
-// OVERLAPPED record on a synchronous handle), so that the stream and a read-ahead share no file
-// pointer. Paths are the plug-in's 8-bit strings, in the ANSI code page.
+// Open files on Windows: a handle read at explicit offsets. A read moves the handle's file pointer
+// only when the last read did not leave it there, and reads at the pointer: under Wine a ReadFile
+// with an offset in its OVERLAPPED record costs about 23 us for 64 KiB where one at the pointer
+// costs 4 (a move and a read, 5). A duplicate is the same file opened again (ReOpenFile), with a
+// file pointer of its own, so that the stream and a read-ahead never move each other's. Paths
+// are the plug-in's 8-bit strings, in the ANSI code page.
 
 #include "platform/win32/Win32Api.h"
 
@@ -55,12 +58,19 @@ bool FileHandle::DuplicateOf(const FileHandle& other)
     Close();
     if (!other.IsOpen())
         return false;
-    HANDLE copy = INVALID_HANDLE_VALUE;
-    if (!::DuplicateHandle(::GetCurrentProcess(), AsHandle(other.Os), ::GetCurrentProcess(), &copy, 0, FALSE,
-                           DUPLICATE_SAME_ACCESS)
-        || copy == INVALID_HANDLE_VALUE)
+    // Looked up: older systems lack it, and the module must still load there (without a duplicate
+    // the stream reads its file itself).
+    using ReOpen = HANDLE(WINAPI*)(HANDLE, DWORD, DWORD, DWORD);
+    static const ReOpen reOpen =
+        reinterpret_cast<ReOpen>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "ReOpenFile")));
+    if (!reOpen)
+        return false;
+    HANDLE copy = reOpen(AsHandle(other.Os), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         FILE_FLAG_SEQUENTIAL_SCAN); // flags only: it refuses attributes
+    if (copy == INVALID_HANDLE_VALUE || !copy)
         return false;
     Os = reinterpret_cast<intptr_t>(copy);
+    PointerAt = -1;
     return true;
 }
 
@@ -70,6 +80,7 @@ void FileHandle::Close()
         ::CloseHandle(AsHandle(Os));
         Os = kNone;
     }
+    PointerAt = -1;
 }
 
 // The end of the file is an answer of 0 bytes: a read at or past it fails with ERROR_HANDLE_EOF.
@@ -83,12 +94,23 @@ int64_t FileHandle::ReadAt(int64_t offset, void* buffer, size_t bytes) const
     const size_t asked = size_t(allowed) < kLargestRead ? size_t(allowed) : kLargestRead;
     if (asked == 0)
         return 0;
-    OVERLAPPED at {};
-    at.Offset = DWORD(uint64_t(offset) & 0xFFFFFFFFu);
-    at.OffsetHigh = DWORD(uint64_t(offset) >> 32);
+    std::lock_guard<std::mutex> hold(PointerLock);
+    if (PointerAt != offset) {
+        LARGE_INTEGER to {};
+        to.QuadPart = offset;
+        if (!::SetFilePointerEx(AsHandle(Os), to, nullptr, FILE_BEGIN)) {
+            PointerAt = -1;
+            return -1;
+        }
+        PointerAt = offset;
+    }
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(Os), buffer, DWORD(asked), &got, &at))
+    if (!::ReadFile(AsHandle(Os), buffer, DWORD(asked), &got, nullptr)) {
+        // Where a failed read left the pointer is not known.
+        PointerAt = -1;
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    PointerAt = offset + int64_t(got);
     return int64_t(got);
 }
 
