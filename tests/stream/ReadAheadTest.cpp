@@ -1,16 +1,19 @@
 // The read-ahead under the stream: what the blocks hold is what a stream reading the file itself
 // delivers, whatever the disk does; the blocks come from memory after the first of each opening
-// or seek; a failing disk ends the stream as its end would; closing never waits for a read.
+// or seek; a failing disk ends the stream as its end would; the host's Stop and the effect's
+// destruction never wait for a read.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "StreamHost.h"
 #include "platform/TestHooks.h"
 #include "stream/FileType.h"
 #include "stream/ReadAhead.h"
@@ -274,31 +277,36 @@ TEST_F(ReadAheadTest, AFailingDiskEndsTheStreamAsItsEndWould)
     EXPECT_EQ(std::memcmp(again, samples.data(), size_t(kBlockFrames) * kChannels * 2), 0);
 }
 
-// Closing does not wait for a read that stalls; the reader frees the ring when the read returns,
-// and a stream opened meanwhile is served once it does.
-TEST_F(ReadAheadTest, ClosingNeverWaitsForAStalledRead)
+// Neither the host's Stop nor the effect's destruction waits for a read that stalls; the reader
+// frees the ring when the read returns, and a stream opened meanwhile is served once it does.
+TEST_F(ReadAheadTest, StopAndDestroyNeverWaitForAStalledRead)
 {
     const TestFile file = RawFile(Dir, 5);
     constexpr uint32_t kStallMs = 1500;
-    for (int round = 0; round < 2; ++round) {
-        SampleStream stream;
-        ASSERT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
-        ASSERT_TRUE(stream.WaitForReadAheadForTests(5000));
+    const char* const ends[] = {"Stop", "destroying the effect"};
+    for (const char* end : ends) {
+        SCOPED_TRACE(end);
+        auto host = std::make_unique<streamtest::StreamHost>(kChannels, PIN_PLAY_BUFFER, kBlockFrames);
+        host->Play(file.Path, Integer16, kChannels, true);
+        ASSERT_EQ(host->Plug().Streaming, 1);
+        ASSERT_TRUE(host->Plug().Stream.WaitForReadAheadForTests(5000));
         platform::testhooks::FileReadFaults stall;
         stall.StallEvery = 1;
         stall.StallMs = kStallMs;
         platform::testhooks::SetFileReadFaults(stall);
         // Play past the start of the data and a chunk of the ring, so that the reader starts a
         // read, and give it the time to.
-        bool metEnd = false;
         const int blocks = int((kReadAheadStartBytes + 2 * kReadAheadChunkBytes) / (kBlockFrames * kChannels * 2));
         for (int b = 0; b < blocks; ++b)
-            stream.ReadRawBlock(kBlockFrames, true, metEnd);
+            host->Process();
         std::this_thread::sleep_for(std::chrono::milliseconds(3 * kReadAheadLookMs + 20));
         const auto before = std::chrono::steady_clock::now();
-        stream.Close();
+        if (end == ends[0])
+            host->Stop();
+        else
+            host.reset();
         const auto took = std::chrono::steady_clock::now() - before;
-        EXPECT_LT(took, std::chrono::milliseconds(kStallMs / 2)) << "round " << round;
+        EXPECT_LT(took, std::chrono::milliseconds(kStallMs / 2));
         platform::testhooks::SetFileReadFaults({});
     }
     // The stalled reads return; a new stream is filled.
