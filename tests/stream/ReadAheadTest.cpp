@@ -49,16 +49,22 @@ struct TestFile {
     FileProbe Probe;
 };
 
+// What the probe says of a 16-bit file of kChannels channels.
+FileProbe Probe16(int32_t type, int32_t dataStart)
+{
+    FileProbe probe;
+    probe.Type = type;
+    probe.SampleBytes = 2;
+    probe.DataStart = dataStart;
+    probe.Channels = kChannels;
+    return probe;
+}
+
 TestFile RawFile(const ScratchDir& dir, int seed)
 {
     const std::string path = dir.File("raw" + std::to_string(seed) + ".i16");
     WriteBytes(path, Samples16(Pattern(seed)));
-    FileProbe probe;
-    probe.Type = Integer16;
-    probe.SampleBytes = 2;
-    probe.DataStart = 0;
-    probe.Channels = kChannels;
-    return {path, probe};
+    return {path, Probe16(Integer16, 0)};
 }
 
 TestFile WavFile(const ScratchDir& dir, int seed)
@@ -67,12 +73,7 @@ TestFile WavFile(const ScratchDir& dir, int seed)
     const Bytes data = Samples16(Pattern(seed));
     WriteBytes(path, Riff({Chunk("fmt ", FormatBody(kChannels, 48000, 16)), Chunk("data", data),
                            Chunk("LIST", Bytes(37, 0x5A))}));
-    FileProbe probe;
-    probe.Type = Wave16;
-    probe.SampleBytes = 2;
-    probe.DataStart = 44;
-    probe.Channels = kChannels;
-    return {path, probe};
+    return {path, Probe16(Wave16, 44)};
 }
 
 // What a run delivered: every block's bytes and whether it met the end.
