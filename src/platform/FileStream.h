@@ -31,6 +31,11 @@ public:
     int64_t Size() const; // bytes, or -1
 
 private:
+    // The backend's own: one system read of 1 to 1 GiB bytes at `offset` (the checks, the clamp and
+    // the test hooks' faults are FileHandle::ReadAt's), and a second handle on an open `other`.
+    int64_t SystemReadAt(int64_t offset, void* buffer, size_t bytes) const;
+    bool SystemDuplicate(const FileHandle& other);
+
     static constexpr intptr_t kNone = -1;
     intptr_t Os = kNone; // the descriptor, or the HANDLE
 #if defined(_WIN32)

@@ -2,27 +2,13 @@
 // share no file position.
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileStream.h"
-#include "platform/TestHooks.h"
 
 namespace platform {
-
-namespace {
-
-// The largest read asked of the system at once; pread's count beyond SSIZE_MAX is undefined.
-constexpr size_t kLargestRead = size_t(SSIZE_MAX) < size_t(1) << 30 ? size_t(SSIZE_MAX) : size_t(1) << 30;
-
-} // namespace
-
-FileHandle::~FileHandle()
-{
-    Close();
-}
 
 // A directory opens for reading here and fails only at the first read, so it is refused at once,
 // as Windows refuses it.
@@ -46,13 +32,8 @@ bool FileHandle::Open(const char* path)
     return true;
 }
 
-bool FileHandle::DuplicateOf(const FileHandle& other)
+bool FileHandle::SystemDuplicate(const FileHandle& other)
 {
-    if (&other == this)
-        return IsOpen();
-    Close();
-    if (!other.IsOpen())
-        return false;
     const int fd = ::fcntl(int(other.Os), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return false;
@@ -69,19 +50,11 @@ void FileHandle::Close()
     }
 }
 
-int64_t FileHandle::ReadAt(int64_t offset, void* buffer, size_t bytes) const
+int64_t FileHandle::SystemReadAt(int64_t offset, void* buffer, size_t bytes) const
 {
-    if (!IsOpen() || offset < 0 || (!buffer && bytes > 0))
-        return -1;
-    const int64_t allowed = testhooks::ApplyFileReadFaults(uint64_t(bytes));
-    if (allowed < 0)
-        return -1;
-    const size_t asked = size_t(allowed) < kLargestRead ? size_t(allowed) : kLargestRead;
-    if (asked == 0)
-        return 0;
     ssize_t got = -1;
     do
-        got = ::pread(int(Os), buffer, asked, off_t(offset));
+        got = ::pread(int(Os), buffer, bytes, off_t(offset));
     while (got < 0 && errno == EINTR);
     return got < 0 ? -1 : int64_t(got);
 }

@@ -8,14 +8,10 @@
 #include "platform/win32/Win32Api.h"
 
 #include "platform/FileStream.h"
-#include "platform/TestHooks.h"
 
 namespace platform {
 
 namespace {
-
-// The largest read asked of the system at once; ReadFile counts in 32 bits.
-constexpr size_t kLargestRead = size_t(1) << 30;
 
 HANDLE AsHandle(intptr_t os)
 {
@@ -23,11 +19,6 @@ HANDLE AsHandle(intptr_t os)
 }
 
 } // namespace
-
-FileHandle::~FileHandle()
-{
-    Close();
-}
 
 // Others may write, rename or delete the file while it plays: the host's other tools do. A
 // directory opens only with backup semantics, never here, but the attributes are checked so that
@@ -51,13 +42,8 @@ bool FileHandle::Open(const char* path)
     return true;
 }
 
-bool FileHandle::DuplicateOf(const FileHandle& other)
+bool FileHandle::SystemDuplicate(const FileHandle& other)
 {
-    if (&other == this)
-        return IsOpen();
-    Close();
-    if (!other.IsOpen())
-        return false;
     // Looked up: older systems lack it, and the module must still load there (without a duplicate
     // the stream reads its file itself).
     using ReOpen = HANDLE(WINAPI*)(HANDLE, DWORD, DWORD, DWORD);
@@ -84,16 +70,8 @@ void FileHandle::Close()
 }
 
 // The end of the file is an answer of 0 bytes: a read at or past it fails with ERROR_HANDLE_EOF.
-int64_t FileHandle::ReadAt(int64_t offset, void* buffer, size_t bytes) const
+int64_t FileHandle::SystemReadAt(int64_t offset, void* buffer, size_t bytes) const
 {
-    if (!IsOpen() || offset < 0 || (!buffer && bytes > 0))
-        return -1;
-    const int64_t allowed = testhooks::ApplyFileReadFaults(uint64_t(bytes));
-    if (allowed < 0)
-        return -1;
-    const size_t asked = size_t(allowed) < kLargestRead ? size_t(allowed) : kLargestRead;
-    if (asked == 0)
-        return 0;
     std::lock_guard<std::mutex> hold(PointerLock);
     if (PointerAt != offset) {
         LARGE_INTEGER to {};
@@ -105,7 +83,7 @@ int64_t FileHandle::ReadAt(int64_t offset, void* buffer, size_t bytes) const
         PointerAt = offset;
     }
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(Os), buffer, DWORD(asked), &got, nullptr)) {
+    if (!::ReadFile(AsHandle(Os), buffer, DWORD(bytes), &got, nullptr)) {
         // Where a failed read left the pointer is not known.
         PointerAt = -1;
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
