@@ -1,0 +1,52 @@
+#pragma once
+
+// How a command sets the plug-in up to play a sample file: through its parameters, as a host's
+// automation would, and what the plug-in made of it. The command line never judges a sample file by
+// rules of its own; where the plug-in refuses one, the reason names the plug-in's rule that bit.
+
+#include <cstdint>
+#include <string>
+
+#include "ReferenceHost.h"
+
+namespace refhost::cli {
+
+// What the user asked for.
+struct PlaySetup {
+    std::string Input;
+    int32_t  Type = -1;             // FileType code; -1 = by the file's extension
+    int32_t  Channels = 1;          // raw files
+    bool     ChannelsGiven = false;
+    uint32_t PinFlags = PIN_PLAY_BUFFER;
+    int32_t  DeviceBits = 16;       // the host's device sample width, 16 or 32
+    bool     Adjust = false;        // "Adjust Bits"
+    bool     Loop = false;
+};
+
+// What the plug-in made of the file: its own answers, read back from it.
+struct PlugInView {
+    std::string Status;             // parameter 10
+    std::string FileName;           // parameter 0
+    int32_t Channels = 0;           // the channel pins it made
+    int32_t HeaderChannels = -1;    // "NumChannel" of its probe, as its status list shows it; -1 unknown
+    int64_t DataStart = -1;         // "StartData" of its probe; -1 unknown
+    PinFormat Pins{};               // pin 0 as the host holds it, Buffer cleared
+};
+
+// The type of `setup.Input` by its extension when none is given, as the plug-in compares extensions:
+// byte for byte. False with a reason that names the rule (an extension in other letters, none at all).
+bool ResolveType(PlaySetup& setup, std::string& reason);
+
+// UI thread of `host`, while no block runs. Sets the device width first (before the instance is
+// made, through `settings`) — here: the type, the channel count of a raw file, Loop, Adjust, the file
+// and pins of `blockLength` frames of the requested kind. False with a one-line reason that names
+// what the plug-in refused and why.
+bool SetUpPlugIn(Instance& host, const PlaySetup& setup, int32_t blockLength, PlugInView& view, std::string& reason);
+
+// The host settings a setup asks for: block length and device width.
+Settings HostSettingsFor(const PlaySetup& setup, int32_t blockLength);
+
+// "Play Buffer", "Vector|Integer 16bit", ...; "none" for no flags.
+std::string PinFlagsText(uint32_t flags);
+
+} // namespace refhost::cli
