@@ -39,6 +39,36 @@ double FullScaleOf(uint32_t pinFlags, int32_t fileType, int32_t deviceBits)
     return FileTypeScale(fileType);
 }
 
+namespace {
+
+template <typename T> void ConvertPinAs(const uint8_t* buffer, double scale, float* out, size_t frames)
+{
+    for (size_t j = 0; j < frames; ++j) {
+        T element;
+        std::memcpy(&element, buffer + j * sizeof(T), sizeof(T));
+        out[j] = float(double(element) * scale);
+    }
+}
+
+} // namespace
+
+void ConvertPin(const uint8_t* buffer, uint32_t pinFlags, double fullScale, float* out, size_t frames)
+{
+    const double scale = 1.0 / fullScale;
+    if (pinFlags & PIN_FLOAT64)
+        ConvertPinAs<double>(buffer, scale, out, frames);
+    else if (pinFlags & PIN_FLOAT32)
+        ConvertPinAs<float>(buffer, scale, out, frames);
+    else if (pinFlags & PIN_INT32)
+        ConvertPinAs<int32_t>(buffer, scale, out, frames);
+    else if (pinFlags & PIN_INT16)
+        ConvertPinAs<int16_t>(buffer, scale, out, frames);
+    else if (pinFlags & PIN_INT8)
+        ConvertPinAs<int8_t>(buffer, scale, out, frames);
+    else
+        ConvertPinAs<double>(buffer, scale, out, frames); // Play Buffer
+}
+
 BlockGather::BlockGather(int32_t channels, int32_t frames, uint32_t pinFlags, double fullScale)
     : ChannelCount(channels), FrameCount(frames), Flags(pinFlags), Scale(1.0 / fullScale),
       Interleaved(size_t(channels) * size_t(frames))

@@ -16,6 +16,10 @@ namespace refhost::cli {
 //   float pins: the file's own samples unchanged, so the file type's width (1.0 for float files).
 double FullScaleOf(uint32_t pinFlags, int32_t fileType, int32_t deviceBits);
 
+// One channel pin's `frames` elements of the pins' type (by `pinFlags`, as the plug-in reads them)
+// into `out`, each divided by `fullScale`. Any thread; no allocation.
+void ConvertPin(const uint8_t* buffer, uint32_t pinFlags, double fullScale, float* out, size_t frames);
+
 // Gathers one block. Processing thread, under the host's lock (the buffers are the host's pins).
 class BlockGather {
 public:
