@@ -1,0 +1,14 @@
+// The win32 build has no cairo (it is not packaged for MinGW): the picture is drawn natively only.
+
+#include "PlotRecorder.h"
+
+namespace refhost::cli {
+
+bool PlotRecorder::WritePng(const std::string&, const std::string&, std::string* reason) const
+{
+    if (reason)
+        *reason = "--plot needs the native build (cairo)";
+    return false;
+}
+
+} // namespace refhost::cli
