@@ -43,16 +43,17 @@ struct OutputSpec {
 
 // Who writes the WAV bytes. libsndfile natively; the writer of our own on win32, where libsndfile
 // is not available, and for standard output everywhere, as libsndfile does not write WAV to a pipe.
-// Both lay out a file the same way, byte for byte.
+// Both lay out a file the same way: the same chunks and samples byte for byte, but that libsndfile
+// adds a padding chunk to float files of more than three channels (the room of its peak chunk).
 enum class OutputBackend { Default, Sndfile, OwnWriter };
 bool OutputBackendAvailable(OutputBackend backend);
 
 class AudioOutput {
 public:
     // Checks the target and opens it before anything is played: an existing target that is not a
-    // regular file is refused, a symbolic link is followed to the file it names, and the temporary
-    // file is created (standard output gets its header at once). Null with a one-line reason that
-    // names the path, fit to print as it is.
+    // regular file, or that the user may not write, is refused, a symbolic link is followed to the
+    // file it names, and the temporary file is created (standard output gets its header at once).
+    // Null with a one-line reason that names the path, fit to print as it is.
     static std::unique_ptr<AudioOutput> Open(const OutputSpec& spec, std::string* reason);
     static std::unique_ptr<AudioOutput> Open(OutputBackend backend, const OutputSpec& spec, std::string* reason);
 
@@ -62,10 +63,11 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Appends `frames` interleaved frames at full scale +-1.0. Integer encodings round v * 2^(bits-1)
-    // to the nearest value of their own width and clamp it (so a 16-bit sample s / 32768 is stored as
-    // exactly s, in every integer encoding); every sample clamped, and every NaN (stored as 0), is
-    // counted in Clipped(). Float and double store the values as they are and never clip. False with
-    // the system's reason when the write fails; the output then refuses every further write and its
+    // to the nearest value of their own width (ties to even) and clamp it, so a 16-bit sample
+    // s / 32768 is stored as exactly s in every integer encoding; every sample clamped, and every
+    // NaN (stored as 0), is counted in Clipped(). Float and double never clip: doubles are stored as
+    // they are, floats as the nearest float (an infinity beyond the float range). False with the
+    // system's reason when the write fails; the output then refuses every further write and its
     // Commit fails, and the first reason is the one kept.
     virtual bool Write(const double* interleaved, size_t frames, std::string* reason) = 0;
 
