@@ -1,0 +1,45 @@
+#pragma once
+
+// The output tests' helper process (OutputHelper.cpp), started with its standard output on a pipe
+// the test reads or on a file the test opened, on both builds.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace outputtest {
+
+class HelperProcess {
+public:
+    // Standard output on a pipe.
+    explicit HelperProcess(const std::vector<std::string>& args);
+    // Standard output on `path`, opened for writing at its end (for appending when `append`).
+    HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append);
+    ~HelperProcess(); // ends a helper still running
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    bool Started() const { return Id != 0; }
+    // From the pipe: `count` bytes (fewer at its end), or everything up to its end.
+    std::string Read(size_t count);
+    std::vector<uint8_t> ReadToEnd();
+    // Writes through the helper's standard output file, after the helper's own bytes.
+    bool WriteToOutputFile(const std::string& text);
+
+    // Waits for the end: the exit code, or (natively) 1000 + the signal that ended it.
+    int Wait();
+    bool Running();
+    // Natively: sends `number`.
+    void Signal(int number);
+
+private:
+    void Start(const std::vector<std::string>& args, intptr_t output);
+
+    intptr_t Id = 0;          // the process id natively, its handle on win32
+    intptr_t PipeEnd = -1;    // our end of the pipe
+    intptr_t OutputFile = -1; // the file on its standard output
+    bool     Ended = false;
+    int      Status = 0;
+};
+
+} // namespace outputtest
