@@ -85,7 +85,9 @@ int32_t Instance::Dispatch(KaEffect* effect, int32_t opcode, int32_t index, intp
     const detail::CurrentCall& current = detail::ThisThread();
     if (Effect && effect != Effect)
         Violation(OpcodeName(opcode) + " from an effect other than this instance's");
-    if (role == ThreadRole::Processing && !AllowedInProcess(opcode))
+    // The host may call other operations on its processing thread between blocks (a level read for
+    // its meters): their callbacks are theirs, not Process's.
+    if (role == ThreadRole::Processing && std::strcmp(current.During, "Process") == 0 && !AllowedInProcess(opcode))
         Violation("Process called " + OpcodeName(opcode));
 
     TraceEntry entry;
