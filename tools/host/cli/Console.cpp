@@ -106,7 +106,7 @@ void Console::Event(const std::string& text, const char* name, std::initializer_
         std::vector<JsonField> all{{"event", name}};
         all.insert(all.end(), fields.begin(), fields.end());
         Results() << JsonObject(all) << "\n";
-    } else {
+    } else if (!text.empty()) {
         Results() << text << "\n";
     }
 }

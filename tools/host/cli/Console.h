@@ -58,7 +58,7 @@ struct Console {
     // A warning that does not fail the command (clipped samples, a rule the module broke).
     void Warn(const std::string& what, std::initializer_list<JsonField> fields = {}) const;
     // An event of the work: "status rose in block 3" as text, {"event":"status_rose",...} in JSON.
-    // Not shown with --quiet.
+    // Not shown with --quiet; an empty text is shown only in JSON.
     void Event(const std::string& text, const char* name, std::initializer_list<JsonField> fields) const;
 };
 

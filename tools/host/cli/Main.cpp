@@ -3,9 +3,20 @@
 #include <iostream>
 
 #include "Cli.h"
+#include "output/Interrupt.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define TESSARON_ISATTY _isatty
+#else
+#include <unistd.h>
+#define TESSARON_ISATTY isatty
+#endif
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return refhost::cli::Run(args, std::cout, std::cerr);
+    // An interrupt ends a render at the next block and leaves no partial output behind.
+    refhost::cli::InstallInterruptHandlers();
+    return refhost::cli::Run(args, std::cout, std::cerr, TESSARON_ISATTY(2) != 0);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Console.h"
 #include "platform/Path.h"
 #include "platform/Window.h"
 #include "resource.h"
@@ -67,6 +68,33 @@ void ReadProbeLines(Instance& host, PlugInView& view)
 
 } // namespace
 
+int32_t FileTypeOfName(const std::string& name)
+{
+    for (int32_t type = 0; type < kFileTypeCount; ++type)
+        if (name == kFileTypes[type].Extension)
+            return type;
+    return -1;
+}
+
+uint32_t PinFlagsOfName(const std::string& name)
+{
+    if (name == "playbuffer")
+        return PIN_PLAY_BUFFER;
+    const size_t dash = name.find('-');
+    if (dash == std::string::npos)
+        return 0;
+    const std::string kind = name.substr(0, dash);
+    const std::string type = name.substr(dash + 1);
+    const uint32_t kindBit = kind == "vector" ? PIN_VECTOR : kind == "scalar" ? PIN_SCALAR : 0;
+    const uint32_t typeBit = type == "i8"  ? PIN_INT8
+                           : type == "i16" ? PIN_INT16
+                           : type == "i32" ? PIN_INT32
+                           : type == "f32" ? PIN_FLOAT32
+                           : type == "f64" ? PIN_FLOAT64
+                           : 0;
+    return kindBit && typeBit ? kindBit | typeBit : 0;
+}
+
 std::string PinFlagsText(uint32_t flags)
 {
     std::string text;
@@ -85,7 +113,7 @@ std::string PinFlagsText(uint32_t flags)
     return text.empty() ? "none" : text;
 }
 
-bool ResolveType(PlaySetup& setup, std::string& reason)
+int ResolveType(PlaySetup& setup, std::string& reason)
 {
     const std::string extension = platform::PathExtension(setup.Input.c_str());
     if (setup.Type < 0) {
@@ -96,16 +124,16 @@ bool ResolveType(PlaySetup& setup, std::string& reason)
     if (setup.Type >= 0) {
         if (setup.Type == Wave16 && setup.ChannelsGiven) {
             reason = "--channels is for raw files; a WAV file's header gives its channel count";
-            return false;
+            return kUsage;
         }
         // The plug-in adds the type's extension to a name without one; any other extension must be
         // one the type opens.
         if (extension.empty() || FileTypeAcceptsExtension(setup.Type, extension.c_str()))
-            return true;
+            return kDone;
         const FileTypeInfo& info = kFileTypes[setup.Type];
         reason = "the plug-in opens " + std::string(info.Name) + " files only by the extension " + AcceptedList(setup.Type) +
                  ", compared case by case, and '" + setup.Input + "' ends in '" + extension + "': rename or link it";
-        return false;
+        return kFailed;
     }
     const int32_t other = TypeOfExtensionInOtherLetters(extension);
     if (other >= 0)
@@ -115,7 +143,7 @@ bool ResolveType(PlaySetup& setup, std::string& reason)
         reason = "'" + setup.Input + "' has no extension to tell its type by; give --type (-t)";
     else
         reason = "the plug-in knows no type by the extension '" + extension + "' of '" + setup.Input + "'; give --type (-t)";
-    return false;
+    return kUsage;
 }
 
 Settings HostSettingsFor(const PlaySetup& setup, int32_t blockLength)
@@ -125,6 +153,27 @@ Settings HostSettingsFor(const PlaySetup& setup, int32_t blockLength)
     settings.SampleFormat = setup.DeviceBits == 32 ? HOST_SAMPLES_32BIT : HOST_SAMPLES_16BIT;
     settings.TraceProcessCallbacks = false;
     return settings;
+}
+
+bool HostPlugIn(const std::string& modulePath, const PlaySetup& setup, int32_t blockLength, HostedPlugIn& hosted,
+                std::string& reason)
+{
+    hosted.Library = Module::Load(modulePath.empty() ? Module::DefaultPath() : modulePath, &reason);
+    if (!hosted.Library)
+        return false;
+    hosted.Host = Instance::Create(*hosted.Library, HostSettingsFor(setup, blockLength), &reason);
+    if (!hosted.Host)
+        return false;
+    hosted.Host->RegisterParameters();
+    return true;
+}
+
+int ReportViolations(const Instance& host, const Console& console, int status)
+{
+    const auto violations = host.Violations();
+    for (const std::string& violation : violations)
+        console.Warn("the module broke a rule of the host interface: " + violation, {{"rule", violation}});
+    return violations.empty() || status != kDone ? status : kContractBroken;
 }
 
 bool SetUpPlugIn(Instance& host, const PlaySetup& setup, int32_t blockLength, PlugInView& view, std::string& reason)

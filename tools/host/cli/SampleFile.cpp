@@ -50,11 +50,23 @@ void ReadWavHeader(std::FILE* file, SampleFileFacts& facts)
             facts.IsWav = haveFormat;
             return;
         }
+        if ((size & 1) && facts.OddChunk.empty())
+            facts.OddChunk = std::string(reinterpret_cast<const char*>(head), 4);
         position = body + size + (size & 1);
     }
 }
 
 } // namespace
+
+std::string WavLayoutNote(const SampleFileFacts& facts)
+{
+    if (facts.OddChunk.empty())
+        return "";
+    std::string id;
+    for (const char c : facts.OddChunk)
+        id += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return "; its chunk \"" + id + "\" has an odd size, and the plug-in skips a chunk by its stated size alone, without its pad byte";
+}
 
 SampleFileFacts InspectSampleFile(const std::string& path, std::string* reason)
 {

@@ -18,7 +18,12 @@ struct SampleFileFacts {
     uint32_t SampleRate = 0;
     uint16_t BitsPerSample = 0;
     uint64_t DataBytes = 0;         // as far as the file holds them
+    std::string OddChunk;           // the first chunk of odd size ahead of "data", "" for none
 };
+
+// What in a WAV file's layout makes the plug-in's own walk go astray, as a clause fit to follow a
+// refusal ("; its chunk ..."); "" when nothing does.
+std::string WavLayoutNote(const SampleFileFacts& facts);
 
 // Reads the facts; `reason` says why a file is not readable.
 SampleFileFacts InspectSampleFile(const std::string& path, std::string* reason);

@@ -1,0 +1,31 @@
+#pragma once
+
+// The options that say how the plug-in is set up to play a file, shared by the commands that play
+// one: the file, its type and channels, the pins, the device width, "Adjust Bits" and the module.
+
+#include <string>
+
+#include "PlaySetup.h"
+
+namespace CLI {
+class App;
+}
+
+namespace refhost::cli {
+
+struct SetupOptions {
+    PlaySetup Setup;
+    std::string ModulePath;
+    int32_t BlockLength = 256;
+    std::string TypeName;            // "" = by the file's extension
+    std::string PinsName = "playbuffer";
+};
+
+// Adds FILE (required or not), -t/--type, -c/--channels, --pins, --device, --adjust, --block and
+// --module. `blockOption`: whether the command has a block length of its own choosing.
+void AddSetupOptions(CLI::App& command, SetupOptions& options, bool fileRequired, bool blockOption = true);
+
+// After parsing: the names turned into codes.
+void FinishSetupOptions(const CLI::App& command, SetupOptions& options);
+
+} // namespace refhost::cli
