@@ -257,6 +257,32 @@ TEST_F(CliFiles, InfoDescribesAFileAsThePlugInSeesIt)
     EXPECT_THAT(rawInfo.out, HasSubstr("dropped: the last 2 bytes make no whole frame"));
 }
 
+// An output that is there but no regular file is refused before anything plays, and keeps what it
+// holds; a symbolic link is written through to its file and stays a link.
+TEST_F(CliFiles, AnOutputThatIsNoFileIsRefusedAndALinkIsWrittenThrough)
+{
+    const std::string input = Make("cli-test-target.i16", Bytes(Ramp(100)));
+    const std::string folder = Output + ".d";
+    std::filesystem::create_directory(folder);
+    Make(folder + "/kept", {1, 2, 3});
+    const Result r = RunCli({"render", input, "-o", folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("is a directory"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(Exists(folder + "/kept"));
+    EXPECT_EQ(r.out, "") << "nothing was played";
+    std::filesystem::remove_all(folder);
+#ifndef _WIN32
+    const std::string link = Output + ".link";
+    std::filesystem::create_symlink(Output, link);
+    const Result linked = RunCli({"render", input, "--block", "100", "-o", link});
+    ASSERT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(outputtest::ReadWav(Output).DataBytes, 200u);
+    std::filesystem::remove(link);
+#endif
+}
+
 // --json: every event and the result one JSON object per line; the samples to standard output move
 // the results to stderr.
 TEST_F(CliFiles, JsonResultsAreOneObjectPerLine)

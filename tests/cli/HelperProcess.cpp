@@ -16,16 +16,23 @@ namespace outputtest {
 namespace {
 
 // Built beside the tests.
-std::string HelperPath()
+std::string BesideTests(const std::string& program)
 {
 #ifdef _WIN32
-    return testsupport::HostDirectory() + "\\" OUTPUT_HELPER_NAME;
+    return testsupport::HostDirectory() + "\\" + program;
 #else
-    return testsupport::HostDirectory() + "/" OUTPUT_HELPER_NAME;
+    return testsupport::HostDirectory() + "/" + program;
 #endif
 }
 
 } // namespace
+
+HelperProcess::HelperProcess(const std::vector<std::string>& args) : Program(OUTPUT_HELPER_NAME) { StartOnPipe(args); }
+
+HelperProcess::HelperProcess(const std::string& program, const std::vector<std::string>& args) : Program(program)
+{
+    StartOnPipe(args);
+}
 
 #ifndef _WIN32
 
@@ -34,7 +41,7 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     const pid_t child = fork();
     if (child == 0) {
         dup2(int(output), STDOUT_FILENO);
-        const std::string path = HelperPath();
+        const std::string path = BesideTests(Program);
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -45,7 +52,7 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     Id = child > 0 ? child : 0;
 }
 
-HelperProcess::HelperProcess(const std::vector<std::string>& args)
+void HelperProcess::StartOnPipe(const std::vector<std::string>& args)
 {
     int ends[2];
     if (pipe(ends) != 0)
@@ -56,6 +63,7 @@ HelperProcess::HelperProcess(const std::vector<std::string>& args)
 }
 
 HelperProcess::HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append)
+    : Program(OUTPUT_HELPER_NAME)
 {
     OutputFile = open(path.c_str(), O_WRONLY | (append ? O_APPEND : 0));
     if (OutputFile < 0)
@@ -124,7 +132,7 @@ void HelperProcess::Signal(int number) { kill(pid_t(Id), number); }
 
 void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
 {
-    std::string command = "\"" + HelperPath() + "\"";
+    std::string command = "\"" + BesideTests(Program) + "\"";
     for (const std::string& arg : args)
         command += " \"" + arg + "\"";
     STARTUPINFOA startup = {};
@@ -140,7 +148,7 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     Id = reinterpret_cast<intptr_t>(process.hProcess);
 }
 
-HelperProcess::HelperProcess(const std::vector<std::string>& args)
+void HelperProcess::StartOnPipe(const std::vector<std::string>& args)
 {
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
@@ -153,6 +161,7 @@ HelperProcess::HelperProcess(const std::vector<std::string>& args)
 }
 
 HelperProcess::HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append)
+    : Program(OUTPUT_HELPER_NAME)
 {
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE file = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, &inherited,

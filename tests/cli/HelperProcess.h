@@ -13,6 +13,9 @@ class HelperProcess {
 public:
     // Standard output on a pipe.
     explicit HelperProcess(const std::vector<std::string>& args);
+    // Another program built beside the tests (its file name, ".exe" included on win32), standard
+    // output on a pipe.
+    HelperProcess(const std::string& program, const std::vector<std::string>& args);
     // Standard output on `path`, opened for writing at its end (for appending when `append`).
     HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append);
     ~HelperProcess(); // ends a helper still running
@@ -34,6 +37,9 @@ public:
 
 private:
     void Start(const std::vector<std::string>& args, intptr_t output);
+    void StartOnPipe(const std::vector<std::string>& args);
+
+    std::string Program;      // the file name beside the tests
 
     intptr_t Id = 0;          // the process id natively, its handle on win32
     intptr_t PipeEnd = -1;    // our end of the pipe
