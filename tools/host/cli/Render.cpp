@@ -123,6 +123,9 @@ int Render(const RenderOptions& options, const Console& console)
     if (const int status = ResolveType(setup, reason))
         return console.Fail(reason, status);
 
+    if (!options.Plot.empty() && !PlotRecorder::CanDraw(&reason))
+        return console.Fail(reason, kUsage);
+
     const SampleFileFacts facts = InspectSampleFile(setup.Input, &reason);
     if (!facts.Readable)
         return console.Fail("cannot read '" + setup.Input + "': " + reason);

@@ -89,6 +89,11 @@ bool WriteFile(const Canvas& canvas, const std::string& path, std::string* reaso
 
 } // namespace
 
+bool PlotRecorder::CanDraw(std::string*)
+{
+    return true;
+}
+
 bool PlotRecorder::WritePng(const std::string& path, const std::string& title, std::string* reason) const
 {
     PlotLayout layout;

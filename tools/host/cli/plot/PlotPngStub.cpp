@@ -4,11 +4,16 @@
 
 namespace refhost::cli {
 
-bool PlotRecorder::WritePng(const std::string&, const std::string&, std::string* reason) const
+bool PlotRecorder::CanDraw(std::string* reason)
 {
     if (reason)
         *reason = "--plot needs the native build (cairo)";
     return false;
+}
+
+bool PlotRecorder::WritePng(const std::string&, const std::string&, std::string* reason) const
+{
+    return CanDraw(reason);
 }
 
 } // namespace refhost::cli

@@ -56,6 +56,9 @@ public:
     // the picture, headed by `title`, and writes it as a PNG file; false with a one-line reason
     // (cairo's status text, or the system's error) when it cannot. A failed write leaves no file.
     bool WritePng(const std::string& path, const std::string& title, std::string* reason) const;
+    // Whether this build draws pictures at all (the win32 build has no cairo); false with the reason.
+    // Asked before a render begins, so that nothing plays for a picture that cannot be drawn.
+    static bool CanDraw(std::string* reason);
 
     // What was recorded, for the drawing and the tests. Buckets before the last are full; the last
     // may be partial. Bucket b covers frames b * FramesPerBucket() onwards.
