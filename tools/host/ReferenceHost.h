@@ -10,8 +10,8 @@
 //   - HOST_ADD_OUTPUT / HOST_REMOVE_OUTPUT whose index shows that the plug-in did not re-ask
 //     the pin count before the call (each call must change the count by one);
 //   - pin changes while a block runs, or from inside Process;
-//   - Process writing past a pin's Count elements (guard bytes after each buffer) or changing
-//     the records it was handed;
+//   - Process writing past a pin's Count elements or before its buffer (guard bytes on both
+//     sides of each buffer) or changing the records it was handed;
 //   - records the plug-in must zero-fill (HOST_PARAM_STATE) that are not;
 //   - the dialog window outliving the effect.
 // Findings are collected in Violations(), never thrown or printed.
@@ -154,11 +154,14 @@ struct TraceEntry {
 std::string OpcodeName(int32_t opcode);
 
 // ---------------------------------------------------------------------------------------------
-// A host-owned output pin: its record and its buffer with guard bytes after the elements.
+// A host-owned output pin: its record and its buffer with guard bytes on both sides of the
+// elements, so that a write before the buffer shows as well as one past its Count.
 struct Pin {
-    PinFormat Format{};            // Buffer points into Storage
-    std::vector<uint8_t> Storage;  // elements, then kGuardBytes guard bytes
+    PinFormat Format{};            // Buffer points at Elements()
+    std::vector<uint8_t> Storage;  // kGuardBytes guard bytes, the elements, kGuardBytes guard bytes
     size_t Bytes = 0;              // Count x element width
+    uint8_t* Elements();
+    const uint8_t* Elements() const;
 };
 constexpr size_t  kGuardBytes = 32;
 constexpr uint8_t kGuardValue = 0xA5;
@@ -386,6 +389,7 @@ private:
     void AfterCall(const char* operation);
     void AllocatePin(Pin& pin, const PinFormat& format);
     bool GuardsIntact(const Pin& pin) const;
+    std::string GuardDamage(Pin& pin, size_t index, int block); // describes and repairs it
     void CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block);
     void RunBlocks(int blocks, ProcessOptions options);
     ThreadRole RoleOfCallingThread() const;
