@@ -86,10 +86,14 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
             OperationScope scope(*this, "Process");
             // Read only to word a finding (a pin change while a block runs), which the lock orders.
             BlockRunning.store(true, std::memory_order_relaxed);
+            if (options.AroundProcess)
+                options.AroundProcess(true);
             result = scope.Call([&] {
                 return Effect->Ops->Process(Effect, nullptr, options.NullOutputs ? nullptr : outputs.data(),
                                             options.Control ? &control : nullptr);
             });
+            if (options.AroundProcess)
+                options.AroundProcess(false);
             BlockRunning.store(false, std::memory_order_relaxed);
         }
         if (result != 1)

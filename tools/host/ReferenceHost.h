@@ -226,6 +226,10 @@ struct ProcessOptions {
     // Called on the processing thread after each block, still under the host's lock, with the
     // 1-based block number; returning false ends the run early.
     std::function<bool(int block)> AfterBlock;
+    // Called on the processing thread just before (true) and just after (false) each call of
+    // Process, under the host's lock: what a caller measures of Process alone (its time, what
+    // it allocates), without the host's own work around it.
+    std::function<void(bool before)> AroundProcess;
 };
 
 // ---------------------------------------------------------------------------------------------
