@@ -138,6 +138,8 @@ std::unique_ptr<Instance> Instance::Create(Module& module, const Settings& setti
             *error = "LoadEffect returned no effect";
         return nullptr;
     }
+    if (KaEffect* seen = self->EffectDuringLoad.load(); seen && seen != effect)
+        self->Violation("a callback during LoadEffect carried an effect other than the one LoadEffect returned");
     self->Effect = effect;
     self->Dialog = self->GetDialogWindow();
     if (settings.PinFormatsFromPlugIn)

@@ -153,6 +153,15 @@ struct TraceEntry {
 // Name of an opcode ("HOST_LOCK"), "opcode N" for an unknown one.
 std::string OpcodeName(int32_t opcode);
 
+// Callbacks whose effect pointer led to no instance of this process (a pointer that is none of
+// the effects LoadEffect returned, or one already unloaded): there is no instance to record them
+// on, so they are counted here, with the opcode of the last one. Any thread.
+struct StrayCallbackCount {
+    uint64_t Count = 0;
+    int32_t  LastOpcode = 0;
+};
+StrayCallbackCount StrayCallbacks();
+
 // ---------------------------------------------------------------------------------------------
 // A host-owned output pin: its record and its buffer with guard bytes on both sides of the
 // elements, so that a write before the buffer shows as well as one past its Count.
@@ -414,6 +423,9 @@ private:
     std::atomic<int32_t> BlockLengthAnswer;  // HOST_GET_BLOCK_LENGTH, asked by blocks too
     std::atomic<int32_t> SampleFormatAnswer; // HOST_GET_SAMPLE_FORMAT
     std::thread::id UiThread;
+    // The effect the first callback during LoadEffect carried, before the host knows the effect:
+    // it must be the one LoadEffect then returns.
+    std::atomic<KaEffect*> EffectDuringLoad{nullptr};
     void* Dialog = nullptr;
     // A dialog window that an unload on a host thread left to its own thread: gone once the UI
     // thread has pumped.
