@@ -316,6 +316,12 @@ void Instance::RegisterParameters()
     scope.Call([&] { Effect->Ops->RegisterParameters(Effect); });
 }
 
+void Instance::CallAs(const char* operation, const std::function<void()>& call)
+{
+    OperationScope scope(*this, operation);
+    scope.Call([&] { call(); });
+}
+
 // ---- Typed parameters ----
 
 void Instance::SetInt(int32_t id, int32_t value) { SetParameter(id, &value); }

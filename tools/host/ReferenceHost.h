@@ -295,6 +295,10 @@ public:
     void    Notify(uint32_t a, uint32_t b);
     int32_t PinFormatChanged(PinFormat* format);
     void    RegisterParameters();
+    // Runs `call`, a call into the plug-in that the caller makes itself (through a slot's raw
+    // address, as a strict host's thunk does), as the host's operation `operation`: traced under
+    // that name and checked on return as every operation is (no HOST_LOCK left held).
+    void    CallAs(const char* operation, const std::function<void()>& call);
 
     // Typed parameter helpers.
     void SetInt(int32_t id, int32_t value);
