@@ -330,11 +330,12 @@ void TESSARON_STDCALL RegisterParameters(KaEffect* e)
 }
 
 using Reserved3Slot = int32_t(TESSARON_STDCALL*)(KaEffect*, uint32_t, uint32_t);
+using AnyFunction = void (*)(); // a slot of another signature goes into the table through it
 
 const EffectOps kOps = {
     Destroy, GetEffectName, Start, Process, Stop, GetPinName, GetInputCount, GetOutputCount, HostQuery2, HostQuery3,
     SetParameter, GetParameter, GetPinFormat, GetDialogWindow, Reserved1, Reserved2,
-    reinterpret_cast<Reserved3Slot>(Reserved3), SaveSettings, LoadSettings, Reserved4, Notify, Reserved5,
+    reinterpret_cast<Reserved3Slot>(reinterpret_cast<AnyFunction>(Reserved3)), SaveSettings, LoadSettings, Reserved4, Notify, Reserved5,
     PinFormatChanged, Reserved6, Reserved7, RegisterParameters,
 };
 

@@ -67,7 +67,7 @@ const Broken kBroken[] = {
 #if !defined(_WIN32)
     {"allocate_in_process", "allocation", "Process allocated"},
 #else
-    {"wrong_pops", "table", "slot 17 (Reserved3) removed 12 bytes of arguments, not its 8"},
+    {"wrong_pops", "table", "slot 17 (Reserved3) removed 16 bytes of arguments, not its 12"},
 #endif
     {"hang", "table", "hung: slot 18 (SaveSettings) did not return within 2", 2000},
 };

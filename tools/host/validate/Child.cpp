@@ -182,6 +182,7 @@ int RunChildIfAsked(int argc, char** argv)
         else if (key == "channel")
             channel = value;
     }
+    detail::PrepareChild();
     if (!detail::OpenParentChannel(channel)) {
         std::fprintf(stderr, "%s: started without the parent's channel\n", kChildArgument);
         return 2;

@@ -34,6 +34,9 @@ void KillProcess(intptr_t process);
 // Waits for the process to end and describes its end: "" for a clean exit with status 0.
 std::string WaitProcess(intptr_t process);
 
+// The child's side: a crash ends the process at once, with its cause as the exit status, and
+// leaves nothing behind (no system debugger that would hold the child, no core file).
+void PrepareChild();
 // The child's side of the results channel: `spec` is what "channel=" carried.
 bool OpenParentChannel(const std::string& spec);
 void WriteToParent(const std::string& line); // one line, the line end added
@@ -57,22 +60,25 @@ public:
     // Waits for the end (after Ended or Kill) and describes it: "" for a clean exit.
     std::string Finish();
 
+    // Filled by the reader threads, taken by the parent's thread. Shared with the readers: a
+    // process the child started may keep a stream open after the child is gone, and its reader
+    // is then left behind, blocked, rather than waited for.
+    struct Streams {
+        std::mutex Lock;
+        std::condition_variable Arrived;
+        std::deque<std::string> ResultLines;
+        std::vector<std::string> OutputLines;
+        int Open = 2; // streams not yet at their end
+        bool ResultsClosed = false;
+    };
+
 private:
     ChildProcess() = default;
-    void ReadLines(intptr_t source, bool results);
 
     detail::Spawned Child;
     bool Finished = false;
     std::string Ending;
-
-    // Filled by the reader threads, taken by the parent's thread.
-    std::mutex Lock;
-    std::condition_variable Arrived;
-    std::deque<std::string> ResultLines;
-    std::vector<std::string> OutputLines;
-    bool ResultsClosed = false;
-    std::thread ResultsReader;
-    std::thread OutputReader;
+    std::shared_ptr<Streams> Lines = std::make_shared<Streams>();
 };
 
 } // namespace refhost::validate

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,12 @@ std::string WaitProcess(intptr_t process)
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
         return "it exited with status " + std::to_string(WEXITSTATUS(status));
     return "";
+}
+
+void PrepareChild()
+{
+    const rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
 }
 
 bool OpenParentChannel(const std::string& spec)

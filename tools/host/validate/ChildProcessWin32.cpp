@@ -139,6 +139,24 @@ std::string WaitProcess(intptr_t process)
     return text;
 }
 
+namespace {
+
+// Any thread's unhandled exception: the process ends with the exception's code, before the system
+// starts its debugger or shows a box about it.
+LONG WINAPI EndOnException(EXCEPTION_POINTERS* exception)
+{
+    TerminateProcess(GetCurrentProcess(), exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
+void PrepareChild()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(EndOnException);
+}
+
 bool OpenParentChannel(const std::string& spec)
 {
     ParentChannel = HANDLE(uintptr_t(std::strtoull(spec.c_str(), nullptr, 10)));

@@ -81,7 +81,7 @@ public:
             if (!run.Current.empty()) {
                 std::string reason = "the module crashed";
                 if (!ending.empty())
-                    reason += " (" + ending + ")";
+                    reason += ": " + ending;
                 if (!run.LastStep.empty())
                     reason += " during: " + run.LastStep;
                 if (!run.CrashLine.empty())
