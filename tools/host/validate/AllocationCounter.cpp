@@ -6,10 +6,16 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARON_SANITIZER_HOOKS 1
+#define TESSARON_HOOKS_SEE_ALIGNED 1
+#elif defined(__SANITIZE_THREAD__)
 #define TESSARON_SANITIZER_HOOKS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
+#define TESSARON_SANITIZER_HOOKS 1
+#define TESSARON_HOOKS_SEE_ALIGNED 1
+#elif __has_feature(thread_sanitizer)
 #define TESSARON_SANITIZER_HOOKS 1
 #endif
 #endif
@@ -37,26 +43,37 @@ inline void Count()
         ++Made;
 }
 
+// Where every malloc is counted (a sanitizer's hook, or the interposed malloc), operator new is
+// counted through the malloc it makes; the aligned one goes to posix_memalign, which only the
+// address sanitizer's hook sees.
+#if defined(TESSARON_SANITIZER_HOOKS)
+constexpr bool kNewCountedByMalloc = true;
+#if defined(TESSARON_HOOKS_SEE_ALIGNED)
+constexpr bool kAlignedCountedByMalloc = true;
+#else
+constexpr bool kAlignedCountedByMalloc = false;
+#endif
+#elif defined(TESSARON_MALLOC_INTERPOSED)
+constexpr bool kNewCountedByMalloc = true;
+constexpr bool kAlignedCountedByMalloc = false;
+#else
+constexpr bool kNewCountedByMalloc = false;
+constexpr bool kAlignedCountedByMalloc = false;
+#endif
+
 void* Allocate(std::size_t size)
 {
-    Count();
-    // Under a sanitizer its hook counts this malloc too: the new of it is counted once.
-#if defined(TESSARON_SANITIZER_HOOKS) || defined(TESSARON_MALLOC_INTERPOSED)
-    const bool was = Counting;
-    Counting = false;
-#endif
-    void* block = std::malloc(size ? size : 1);
-#if defined(TESSARON_SANITIZER_HOOKS) || defined(TESSARON_MALLOC_INTERPOSED)
-    Counting = was;
-#endif
-    if (!block)
-        throw std::bad_alloc();
-    return block;
+    if (!kNewCountedByMalloc)
+        Count();
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t align)
 {
-    Count();
+    if (!kAlignedCountedByMalloc)
+        Count();
     const std::size_t alignment = std::size_t(align) < sizeof(void*) ? sizeof(void*) : std::size_t(align);
     void* block = nullptr;
     if (posix_memalign(&block, alignment, size ? size : 1) != 0)
