@@ -134,6 +134,8 @@ private:
                 run.BeganAny = true;
             } else if (kind == protocol::kStep && fields.size() >= 2) {
                 run.LastStep = fields[1];
+                if (Opts.Steps)
+                    Err << "  " << run.Current << ": " << run.LastStep << "\n";
             } else if (kind == protocol::kResult && fields.size() >= 5) {
                 const Outcome outcome = fields[2] == "fail" ? Outcome::Failed
                                       : fields[2] == "skip" ? Outcome::Skipped

@@ -33,6 +33,7 @@ struct Options {
                                  //  "block_cost":{"pin":..,"block_length":..,"blocks":..,
                                  //                "median_us":..,"p99_us":..,"max_us":..} or null}
     bool Quiet = false;          // only failures and the summary; the module's own output is dropped
+    bool Steps = false;          // every step of every check on `err` as the child takes it
     std::vector<std::string> Only; // names of the checks to run (CheckNames()); empty: all of them
     int OperationTimeoutMs = 0;  // a step that takes longer hangs; 0: 10 s natively, 30 s on win32
 };
