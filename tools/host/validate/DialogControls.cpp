@@ -6,7 +6,8 @@ namespace {
 
 using namespace platform;
 
-constexpr int kLastId = 0xFFFF;
+// Ids from 1 up to the last before 0xFFFF, the id of a dialog's labels (-1), which nobody acts on.
+constexpr int kLastId = 0xFFFE;
 
 // What a user types into a field: numbers of every size, and what a field must refuse.
 const char* const kTexts[] = {"1", "2", "7", "16", "64", "256", "1000", "4096", "65536", "0", "-5", "999999999", "abc", ""};
@@ -31,11 +32,15 @@ DialogControl::Kind KindOf(WindowHandle window, int& items)
     return DialogControl::Kind::Other;
 }
 
+} // namespace
+
 bool Usable(WindowHandle dialog, const DialogControl& control)
 {
     return IsWindow(control.Window) && IsWindowVisible(dialog) && IsWindowVisible(control.Window) &&
            IsWindowEnabled(control.Window);
 }
+
+namespace {
 
 LParam MiddleOf(WindowHandle window, Random* dice)
 {

@@ -30,6 +30,9 @@ struct DialogControl {
 std::vector<DialogControl> FindControls(platform::WindowHandle dialog);
 std::string Describe(const DialogControl& control);
 
+// Whether a user can act on `control` now: it and the dialog are shown, and it is enabled.
+bool Usable(platform::WindowHandle dialog, const DialogControl& control);
+
 // One thing a user does to `control` (a click, a choice, a text and Enter or a move away, a press
 // of the mouse), or to the dialog itself when `control` is null (its close box, after which the
 // host shows it again; Enter; Escape), then the messages it posted. Says what it did; "" when the

@@ -20,10 +20,11 @@ constexpr size_t kGuard = 32;
 std::string Which(const ParamCopy& param) { return std::to_string(param.Id) + " (\"" + param.Name + "\")"; }
 
 // A playing instance: registered, the stereo file where registration takes one, started.
-std::unique_ptr<Instance> Started(CheckContext& check, Module& module)
+std::unique_ptr<Instance> Started(CheckContext& check, Module& module, int32_t sampleFormat = HOST_SAMPLES_16BIT)
 {
     Settings settings;
     settings.BlockLength = 128;
+    settings.SampleFormat = sampleFormat;
     auto host = check.NewInstance(module, settings);
     if (!host)
         return nullptr;
@@ -118,7 +119,9 @@ void CheckDialogFuzz(CheckContext& check)
     auto module = check.LoadModule();
     if (!module)
         return;
-    auto host = Started(check, *module);
+    // A 32-bit device, so that more of a dialog's choices are open (integer samples of another
+    // width than the device's can be adjusted).
+    auto host = Started(check, *module, HOST_SAMPLES_32BIT);
     if (!host)
         return;
     platform::WindowHandle dialog = host->DialogWindow();
@@ -137,8 +140,13 @@ void CheckDialogFuzz(CheckContext& check)
     EndlessBlocks blocks(*host);
     Random& dice = check.Dice();
     for (int i = 0; i < actions; ++i) {
-        // Now and then the dialog itself (its close box, Enter, Escape); mostly a control.
-        const DialogControl* control = controls.empty() || dice() % 12 == 0 ? nullptr : &controls[size_t(dice() % controls.size())];
+        // Now and then the dialog itself (its close box, Enter, Escape); mostly one of the
+        // controls a user can use at this moment.
+        std::vector<const DialogControl*> usable;
+        for (const DialogControl& control : controls)
+            if (Usable(dialog, control))
+                usable.push_back(&control);
+        const DialogControl* control = usable.empty() || dice() % 12 == 0 ? nullptr : usable[size_t(dice() % usable.size())];
         check.Step(control ? "the user at " + Describe(*control) + " while blocks run" : "the user at the dialog while blocks run");
         const std::string done = Act(dialog, control, dice);
         if (!done.empty())
