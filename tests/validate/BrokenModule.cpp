@@ -60,6 +60,9 @@ void TESSARON_STDCALL Start(KaEffect* e)
     // A callback from a copy of the effect's base part, not from the effect.
     KaEffect copy = *e;
     copy.Host(&copy, HOST_IS_RUNNING, 0, 0);
+#elif defined(BREAK_STRAY_EFFECT)
+    // A callback from a member of the effect, as a base part at another offset would make it.
+    e->Host(reinterpret_cast<KaEffect*>(Self(e)->File), HOST_IS_RUNNING, 0, 0);
 #else
     Call(e, HOST_IS_RUNNING);
 #endif

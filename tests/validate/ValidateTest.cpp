@@ -60,6 +60,7 @@ const Broken kBroken[] = {
     {"lock_held_on_return", "parameter-fuzz", "HOST_LOCK still held (depth 1) when SetParameter returned"},
     {"unbalanced_unlock", "process", "HOST_UNLOCK without a matching HOST_LOCK"},
     {"wrong_effect", "table", "HOST_IS_RUNNING from an effect other than this instance's"},
+    {"stray_effect", "table", "a callback carried an effect pointer that is no effect LoadEffect returned (1 such callbacks, the last HOST_IS_RUNNING)"},
     {"unterminated_text", "registration", "on label without a terminator in its 280 bytes"},
     {"list_out_of_range", "registration", "list entry 2 (\"Hard\") stands for 3, out of range for a list of 3"},
     {"settings_drift", "settings", "the settings do not survive a restore into a fresh instance: chunk 2 differs"},

@@ -138,8 +138,8 @@ void RunOne(const CheckSpec& spec, const ChildSetup& setup)
     const StrayCallbackCount strayAfter = StrayCallbacks();
     const uint64_t strays = strayAfter.Count - strayBefore.Count;
     if (strays > check.ExcusedStrayCallbacks())
-        check.Fail(std::to_string(strays - check.ExcusedStrayCallbacks()) +
-                   " callbacks carried an effect pointer that is no effect LoadEffect returned (the last " +
+        check.Fail("a callback carried an effect pointer that is no effect LoadEffect returned (" +
+                   std::to_string(strays - check.ExcusedStrayCallbacks()) + " such callbacks, the last " +
                    OpcodeName(strayAfter.LastOpcode) + ")");
     child::Unwatch();
     child::SendResult(check);
