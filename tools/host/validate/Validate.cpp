@@ -36,11 +36,12 @@ std::string Joined(const std::vector<std::string>& names)
     return all;
 }
 
-// A line of a sanitizer's or the runtime's report in the child's output: it says what the crash
-// was better than its signal does.
+// A line of a sanitizer's or the runtime's report in the child's output: it says what a crash was
+// better than its signal does, and a report of a sanitizer that goes on (a data race) is a finding
+// of the check it came in.
 bool SaysWhatCrashed(const std::string& line)
 {
-    static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: ThreadSanitizer", "ERROR: LeakSanitizer",
+    static const char* const kMarks[] = {"ERROR: AddressSanitizer", "WARNING: ThreadSanitizer", "ERROR: LeakSanitizer",
                                          "runtime error:", "terminate called", "Assertion", "pure virtual"};
     for (const char* mark : kMarks)
         if (line.find(mark) != std::string::npos)
@@ -137,11 +138,18 @@ private:
                 if (Opts.Steps)
                     Err << "  " << run.Current << ": " << run.LastStep << "\n";
             } else if (kind == protocol::kResult && fields.size() >= 5) {
-                const Outcome outcome = fields[2] == "fail" ? Outcome::Failed
-                                      : fields[2] == "skip" ? Outcome::Skipped
-                                                            : Outcome::Passed;
-                Finished(remaining, {fields[1], outcome, fields[4], std::atof(fields[3].c_str())});
+                Outcome outcome = fields[2] == "fail" ? Outcome::Failed
+                                : fields[2] == "skip" ? Outcome::Skipped
+                                                      : Outcome::Passed;
+                std::string reason = fields[4];
+                Forward(child, run); // what the check wrote before it reported
+                if (!run.CrashLine.empty()) {
+                    outcome = Outcome::Failed;
+                    reason += std::string(reason.empty() ? "" : "; ") + "the child reported: " + run.CrashLine;
+                }
+                Finished(remaining, {fields[1], outcome, reason, std::atof(fields[3].c_str())});
                 run.Current.clear();
+                run.CrashLine.clear();
             } else if (kind == protocol::kCost && fields.size() >= 7) {
                 BlockCost cost;
                 cost.Pin = fields[1];
