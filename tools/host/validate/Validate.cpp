@@ -93,7 +93,9 @@ public:
                 for (const std::string& name : remaining)
                     Result.Checks.push_back({name, Outcome::Failed,
                                              "the validator's child ended before its first check" +
-                                                 (ending.empty() ? std::string() : " (" + ending + ")"),
+                                                 (ending.empty() ? std::string() : " (" + ending + ")") +
+                                                 ": does the executable's main hand " + kChildArgument +
+                                                 " to RunChildIfAsked first?",
                                              0.0});
                 return;
             }
