@@ -134,6 +134,55 @@ void CallEverySlot(CheckContext& check, Instance& host)
     CallSlot(check, host, &EffectOps::Stop, 5);
 }
 
+#if defined(TESSARON_HAS_STRICT_CALL)
+// The exports and the destructor through the strict call. The effects they take come from a
+// strict LoadEffect: effects the host knows nothing of, whose callbacks reach no instance (the
+// check's own doing, not the module's).
+void ExportsAndDestructor(CheckContext& check, Module& module)
+{
+    const StrayCallbackCount strayBefore = StrayCallbacks();
+    const uint32_t callback = uint32_t(reinterpret_cast<uintptr_t>(&Instance::Callback));
+    for (const bool throughSlot : {true, false}) {
+        const std::string what = throughSlot ? Slot(1) : std::string("UnLoadEffect");
+        check.Step("LoadEffect and " + what + " through the strict call");
+        const uint32_t loadArgs[] = {callback, 0x7E5FFFFFu, 0};
+        uint32_t made = 0;
+        JudgeStack(check, "LoadEffect", StrictCall(reinterpret_cast<const void*>(module.LoadEffect), loadArgs, 3, &made), 3);
+        if (!made) {
+            check.Fail("LoadEffect returned no effect");
+            break;
+        }
+        KaEffect* effect = reinterpret_cast<KaEffect*>(uintptr_t(made));
+        const uint32_t effectArgs[] = {made};
+        uint32_t result = 0;
+        const void* fn = throughSlot ? reinterpret_cast<const void*>(effect->Ops->Destroy)
+                                     : reinterpret_cast<const void*>(module.UnLoadEffect);
+        JudgeStack(check, what, StrictCall(fn, effectArgs, 1, &result), 1);
+    }
+    check.ExcuseStrayCallbacks(StrayCallbacks().Count - strayBefore.Count);
+
+    check.Step("GetInfoEffect through the strict call");
+    char name[kEffectNameSize + 32] = {};
+    int32_t value = 0;
+    EffectInfo info{};
+    const uint32_t infoArgs[] = {Word(name), Word(&value), Word(&info)};
+    uint32_t ignored = 0;
+    JudgeStack(check, "GetInfoEffect", StrictCall(reinterpret_cast<const void*>(module.GetInfoEffect), infoArgs, 3, &ignored), 3);
+}
+#else
+// The destructor through slot 1, on an instance of its own; the exports are called as ever.
+void ExportsAndDestructor(CheckContext& check, Module& module)
+{
+    auto doomed = check.NewInstance(module, {}, "for its destructor");
+    if (!doomed)
+        return;
+    check.Step(Slot(1));
+    doomed->DestroyThroughSlot();
+    doomed->PumpUI();
+    check.TakeViolations(*doomed, "(destroyed through slot 1)");
+}
+#endif
+
 } // namespace
 
 void CheckTable(CheckContext& check)
@@ -146,50 +195,7 @@ void CheckTable(CheckContext& check)
         return;
     CallEverySlot(check, *host);
     check.TakeViolations(*host);
-
-    // The destructor, through slot 1, on an instance of its own.
-    auto second = check.NewInstance(*module, {}, "for its destructor");
-    if (second) {
-        check.Step(Slot(1));
-#if defined(TESSARON_HAS_STRICT_CALL)
-        // The destructor and UnLoadEffect through the strict call take effects made by a strict
-        // LoadEffect: one the host knows nothing of, whose callbacks reach no instance.
-        check.Unload(second);
-        const StrayCallbackCount strayBefore = StrayCallbacks();
-        const uint32_t callback = uint32_t(reinterpret_cast<uintptr_t>(&Instance::Callback));
-        for (const bool throughSlot : {true, false}) {
-            const char* const what = throughSlot ? "slot 1 (the destructor)" : "UnLoadEffect";
-            check.Step(std::string("LoadEffect and ") + what + " through the strict call");
-            const uint32_t loadArgs[] = {callback, 0x7E5FFFFFu, 0};
-            uint32_t made = 0;
-            JudgeStack(check, "LoadEffect", StrictCall(reinterpret_cast<const void*>(module->LoadEffect), loadArgs, 3, &made), 3);
-            if (!made) {
-                check.Fail("LoadEffect returned no effect");
-                break;
-            }
-            KaEffect* effect = reinterpret_cast<KaEffect*>(uintptr_t(made));
-            const uint32_t effectArgs[] = {made};
-            uint32_t result = 0;
-            const void* fn = throughSlot ? reinterpret_cast<const void*>(effect->Ops->Destroy)
-                                         : reinterpret_cast<const void*>(module->UnLoadEffect);
-            JudgeStack(check, what, StrictCall(fn, effectArgs, 1, &result), 1);
-        }
-        // Those callbacks were the check's own doing, not the module's.
-        check.ExcuseStrayCallbacks(StrayCallbacks().Count - strayBefore.Count);
-        check.Step("GetInfoEffect through the strict call");
-        char name[kEffectNameSize + 32] = {};
-        int32_t value = 0;
-        EffectInfo info{};
-        const uint32_t infoArgs[] = {uint32_t(uintptr_t(name)), uint32_t(uintptr_t(&value)), uint32_t(uintptr_t(&info))};
-        uint32_t ignored = 0;
-        JudgeStack(check, "GetInfoEffect", StrictCall(reinterpret_cast<const void*>(module->GetInfoEffect), infoArgs, 3, &ignored), 3);
-#else
-        second->DestroyThroughSlot();
-        second->PumpUI();
-        check.TakeViolations(*second, "(destroyed through slot 1)");
-        second.reset();
-#endif
-    }
+    ExportsAndDestructor(check, *module);
     check.Unload(host);
 }
 
