@@ -35,6 +35,9 @@ int32_t TESSARON_STDCALL Process(KaEffect* e, void*, PinFormat** outputs, uint8_
     case Fault::WritePastCount:
         std::memset(pin->Buffer, 0x11, (size_t(pin->Count) + 1) * width);
         break;
+    case Fault::WriteBeforeBuffer:
+        std::memset(static_cast<uint8_t*>(pin->Buffer) - width, 0x11, width);
+        break;
     case Fault::ChangeRecord:
         pin->Count += 1;
         break;

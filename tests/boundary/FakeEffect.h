@@ -23,6 +23,7 @@ enum class Fault : uint32_t {
     UnterminatedLog,      // Notify: HOST_LOG with 300 characters and no terminator
     ModalUnbalanced,      // Notify: HOST_MODAL 1 alone
     WritePastCount,       // Process: one element more than Count into pin 0
+    WriteBeforeBuffer,    // Process: one element into the bytes before pin 0's buffer
     ChangeRecord,         // Process: raises pin 0's Count in its record
     LockInProcess,        // Process: HOST_LOCK, HOST_UNLOCK
     AddInProcess,         // Process: HOST_ADD_OUTPUT

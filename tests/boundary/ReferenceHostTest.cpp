@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, HostChecks, ::testing::Values(
     FaultCase{Fault::Throws, false, "a C++ exception crossed the boundary out of Notify"},
     FaultCase{Fault::UnterminatedLog, false, "HOST_LOG line of 280 characters or more"},
     FaultCase{Fault::ModalUnbalanced, false, "HOST_MODAL 1 without HOST_MODAL 0"},
-    FaultCase{Fault::WritePastCount, true, "Process wrote past the 256 elements of pin 0 in block 1"},
+    FaultCase{Fault::WritePastCount, true, "Process wrote 1 element past Count on pin 0 (Count 256) in block 1"},
+    FaultCase{Fault::WriteBeforeBuffer, true, "Process wrote 1 element before the buffer on pin 0 (Count 256) in block 1"},
     FaultCase{Fault::ChangeRecord, true, "Process changed the record of pin 0"},
     FaultCase{Fault::LockInProcess, true, "Process called HOST_LOCK"},
     FaultCase{Fault::AddInProcess, true, "HOST_ADD_OUTPUT refused: Process may not change pins"}));

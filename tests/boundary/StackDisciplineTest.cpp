@@ -1,7 +1,7 @@
 // Each of the 26 operations and the three exports removes exactly its own arguments from the
 // stack, as the host's convention has the callee do. A strict host would notice at once: it calls
 // them through a thunk that compares the stack pointer before the arguments were pushed with the
-// one after the call. This is that thunk, for the 32-bit target.
+// one after the call (StrictCall, the reference host's, for the 32-bit target).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,53 +10,9 @@
 #include <cstring>
 
 #include "ReferenceHost.h"
+#include "StrictCall.h"
 
-#if defined(_WIN32) && !defined(_WIN64)
-
-// Calls `fn` with `count` 32-bit arguments, pushed right to left on a 16-byte aligned stack, and
-// answers the stack pointer after the call less the one before the pushes: 0 when the callee
-// removed exactly its arguments, -4 for each word it left behind. The answer of the call goes to
-// `result`.
-extern "C" int32_t StrictCall(const void* fn, const uint32_t* args, int32_t count, uint32_t* result);
-asm(R"(
-    .text
-    .globl _StrictCall
-    .def _StrictCall; .scl 2; .type 32; .endef
-_StrictCall:
-    pushl %ebp
-    movl %esp, %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl 16(%ebp), %ecx
-    shll $2, %ecx
-    movl %esp, %eax
-    subl %ecx, %eax
-    andl $-16, %eax
-    addl %ecx, %eax
-    movl %eax, %esp
-    movl %esp, %edi
-    movl 12(%ebp), %esi
-    movl 16(%ebp), %ecx
-1:
-    testl %ecx, %ecx
-    jz 2f
-    decl %ecx
-    pushl (%esi,%ecx,4)
-    jmp 1b
-2:
-    call *8(%ebp)
-    movl 20(%ebp), %ecx
-    movl %eax, (%ecx)
-    movl %esp, %eax
-    subl %edi, %eax
-    leal -12(%ebp), %esp
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    ret
-)");
+#if defined(TESSARON_HAS_STRICT_CALL)
 
 namespace {
 

@@ -32,7 +32,15 @@ bool AllowedInProcess(int32_t opcode)
 
 template <class T> T* As(intptr_t data) { return reinterpret_cast<T*>(data); }
 
+std::atomic<uint64_t> StrayCount{0};
+std::atomic<int32_t>  StrayOpcode{0};
+
 } // namespace
+
+StrayCallbackCount StrayCallbacks()
+{
+    return StrayCallbackCount{StrayCount.load(), StrayOpcode.load()};
+}
 
 int32_t TESSARON_STDCALL Instance::Callback(KaEffect* effect, int32_t opcode, int32_t index, intptr_t data)
 {
@@ -56,8 +64,11 @@ int32_t TESSARON_STDCALL Instance::Callback(KaEffect* effect, int32_t opcode, in
         } else {
             self = detail::FindInstance(effect->LoadArg2);
         }
-        if (!self)
+        if (!self) {
+            StrayOpcode = opcode;
+            ++StrayCount;
             return 0;
+        }
         return self->Dispatch(effect, opcode, index, data);
     } catch (...) {
         return 0;
@@ -85,6 +96,10 @@ int32_t Instance::Dispatch(KaEffect* effect, int32_t opcode, int32_t index, intp
     const detail::CurrentCall& current = detail::ThisThread();
     if (Effect && effect != Effect)
         Violation(OpcodeName(opcode) + " from an effect other than this instance's");
+    if (!Effect) {
+        KaEffect* none = nullptr;
+        EffectDuringLoad.compare_exchange_strong(none, effect);
+    }
     // The host may call other operations on its processing thread between blocks (a level read for
     // its meters): their callbacks are theirs, not Process's.
     if (role == ThreadRole::Processing && std::strcmp(current.During, "Process") == 0 && !AllowedInProcess(opcode))

@@ -74,8 +74,11 @@ ParamCopy CopyDescriptor(const ParamDescriptor& descriptor, std::string* problem
             break;
         }
         const auto* choices = static_cast<const ParamChoices*>(descriptor.Detail);
-        copy.OnLabel = BoundedText(choices->OnLabel, sizeof choices->OnLabel);
-        copy.OffLabel = BoundedText(choices->OffLabel, sizeof choices->OffLabel);
+        bool onEnds = false, offEnds = false;
+        copy.OnLabel = BoundedText(choices->OnLabel, sizeof choices->OnLabel, &onEnds);
+        copy.OffLabel = BoundedText(choices->OffLabel, sizeof choices->OffLabel, &offEnds);
+        if (!onEnds || !offEnds)
+            Note(problem, std::string(onEnds ? "off" : "on") + " label without a terminator in its 280 bytes");
         break;
     }
     case PARAM_DETAIL_LIST: {
@@ -96,7 +99,10 @@ ParamCopy CopyDescriptor(const ParamDescriptor& descriptor, std::string* problem
         for (int32_t i = 0; i < list->Count; ++i) {
             const ParamListEntry& entry = list->Entries[i];
             ListEntryCopy item;
-            item.Text = BoundedText(entry.Text, sizeof entry.Text);
+            bool ends = false;
+            item.Text = BoundedText(entry.Text, sizeof entry.Text, &ends);
+            if (!ends)
+                Note(problem, "list entry " + std::to_string(i) + " text without a terminator in its 280 bytes");
             item.ValuePointer = entry.Value;
             if (entry.Value)
                 item.Value = *entry.Value;

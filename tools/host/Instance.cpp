@@ -138,6 +138,8 @@ std::unique_ptr<Instance> Instance::Create(Module& module, const Settings& setti
             *error = "LoadEffect returned no effect";
         return nullptr;
     }
+    if (KaEffect* seen = self->EffectDuringLoad.load(); seen && seen != effect)
+        self->Violation("a callback during LoadEffect carried an effect other than the one LoadEffect returned");
     self->Effect = effect;
     self->Dialog = self->GetDialogWindow();
     if (settings.PinFormatsFromPlugIn)
@@ -314,6 +316,12 @@ void Instance::RegisterParameters()
     scope.Call([&] { Effect->Ops->RegisterParameters(Effect); });
 }
 
+void Instance::CallAs(const char* operation, const std::function<void()>& call)
+{
+    OperationScope scope(*this, operation);
+    scope.Call([&] { call(); });
+}
+
 // ---- Typed parameters ----
 
 void Instance::SetInt(int32_t id, int32_t value) { SetParameter(id, &value); }
@@ -370,6 +378,9 @@ PinFormat Instance::GetPinFormatParam()
 
 // ---- Pins ----
 
+uint8_t* Pin::Elements() { return Storage.data() + kGuardBytes; }
+const uint8_t* Pin::Elements() const { return Storage.data() + kGuardBytes; }
+
 void Instance::AllocatePin(Pin& pin, const PinFormat& format)
 {
     pin.Format = format;
@@ -382,23 +393,56 @@ void Instance::AllocatePin(Pin& pin, const PinFormat& format)
         bytes = 0;
     }
     pin.Bytes = bytes;
-    pin.Storage.assign(bytes + kGuardBytes, 0);
-    std::fill(pin.Storage.begin() + std::ptrdiff_t(bytes), pin.Storage.end(), kGuardValue);
-    pin.Format.Buffer = pin.Storage.data();
+    pin.Storage.assign(kGuardBytes + bytes + kGuardBytes, kGuardValue);
+    std::fill(pin.Elements(), pin.Elements() + bytes, uint8_t(0));
+    pin.Format.Buffer = pin.Elements();
 }
 
 bool Instance::GuardsIntact(const Pin& pin) const
 {
-    // Compared as one run of bytes: the check follows every block of every pin.
+    // Compared as runs of bytes: the check follows every block of every pin.
     static const struct Guards {
         uint8_t Bytes[kGuardBytes];
         Guards() { std::memset(Bytes, kGuardValue, sizeof Bytes); }
     } guards;
-    const size_t size = pin.Storage.size() - pin.Bytes;
-    if (size == kGuardBytes)
-        return std::memcmp(pin.Storage.data() + pin.Bytes, guards.Bytes, kGuardBytes) == 0;
-    return std::all_of(pin.Storage.begin() + std::ptrdiff_t(pin.Bytes), pin.Storage.end(),
-                       [](uint8_t byte) { return byte == kGuardValue; });
+    return std::memcmp(pin.Storage.data(), guards.Bytes, kGuardBytes) == 0 &&
+           std::memcmp(pin.Elements() + pin.Bytes, guards.Bytes, kGuardBytes) == 0;
+}
+
+// Says how far the writes reached on either side of pin `index`'s elements, in elements where
+// the pin's width gives them, and sets the guard bytes again.
+std::string Instance::GuardDamage(Pin& pin, size_t index, int block)
+{
+    const std::string where = " on pin " + std::to_string(index) + " (Count " + std::to_string(pin.Format.Count) +
+                              ") in block " + std::to_string(block);
+    std::string found;
+    size_t before = 0; // bytes before the buffer, counted from its start
+    for (size_t i = 0; i < kGuardBytes; ++i)
+        if (pin.Storage[i] != kGuardValue) {
+            before = kGuardBytes - i;
+            break;
+        }
+    size_t past = 0; // bytes past the elements
+    const uint8_t* after = pin.Elements() + pin.Bytes;
+    for (size_t i = kGuardBytes; i > 0; --i)
+        if (after[i - 1] != kGuardValue) {
+            past = i;
+            break;
+        }
+    const size_t width = size_t(PinElementWidth(pin.Format.Flags));
+    auto amount = [width](size_t bytes) {
+        if (width == 0)
+            return std::to_string(bytes) + " bytes";
+        const size_t elements = (bytes + width - 1) / width;
+        return std::to_string(elements) + (elements == 1 ? " element" : " elements");
+    };
+    if (past)
+        found = "Process wrote " + amount(past) + " past Count" + where;
+    if (before)
+        found += std::string(found.empty() ? "" : "; ") + "Process wrote " + amount(before) + " before the buffer" + where;
+    std::memset(pin.Storage.data(), kGuardValue, kGuardBytes);
+    std::memset(pin.Elements() + pin.Bytes, kGuardValue, kGuardBytes);
+    return found;
 }
 
 int32_t Instance::PinCount() const
@@ -420,7 +464,7 @@ const uint8_t* Instance::PinBuffer(int32_t pin) const
     const auto guard = TakeHostLock();
     if (pin < 0 || size_t(pin) >= Pins.size())
         return nullptr;
-    return Pins[size_t(pin)].Storage.data();
+    return Pins[size_t(pin)].Elements();
 }
 
 size_t Instance::PinBytes(int32_t pin) const
@@ -434,9 +478,9 @@ size_t Instance::PinBytes(int32_t pin) const
 uint8_t Instance::StatusByte() const
 {
     const auto guard = TakeHostLock();
-    if (Pins.empty() || Pins.back().Storage.empty())
+    if (Pins.empty() || Pins.back().Bytes == 0)
         return 0;
-    return Pins.back().Storage[0];
+    return Pins.back().Elements()[0];
 }
 
 void Instance::SetPins(const std::vector<PinFormat>& formats)
@@ -460,7 +504,7 @@ void Instance::FillPin(int32_t pin, uint8_t value)
 {
     const auto guard = TakeHostLock();
     if (pin >= 0 && size_t(pin) < Pins.size())
-        std::fill(Pins[size_t(pin)].Storage.begin(), Pins[size_t(pin)].Storage.begin() + std::ptrdiff_t(Pins[size_t(pin)].Bytes), value);
+        std::fill(Pins[size_t(pin)].Elements(), Pins[size_t(pin)].Elements() + Pins[size_t(pin)].Bytes, value);
 }
 
 void Instance::RefreshPinFormats()

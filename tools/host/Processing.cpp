@@ -44,18 +44,15 @@ ProcessReport Instance::ProcessBlocks(int blocks, const ProcessOptions& options)
 }
 
 // The processing thread, under the host's lock: the records Process was given against the host's
-// own, and the guard bytes behind every pin's elements.
+// own, and the guard bytes on both sides of every pin's elements.
 void Instance::CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block)
 {
     for (size_t k = 0; k < Pins.size() && k < records.size(); ++k) {
         Pin& pin = Pins[k];
         if (std::memcmp(&records[k], &pin.Format, sizeof(PinFormat)) != 0)
             Violation("Process changed the record of pin " + std::to_string(k));
-        if (!GuardsIntact(pin)) {
-            Violation("Process wrote past the " + std::to_string(pin.Format.Count) + " elements of pin " +
-                      std::to_string(k) + " in block " + std::to_string(block));
-            std::memset(pin.Storage.data() + pin.Bytes, kGuardValue, kGuardBytes);
-        }
+        if (!GuardsIntact(pin))
+            Violation(GuardDamage(pin, k, block));
     }
 }
 
@@ -81,7 +78,7 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
         outputs.clear();
         for (PinFormat& record : records)
             outputs.push_back(&record);
-        const uint8_t statusBefore = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Storage[0];
+        const uint8_t statusBefore = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Elements()[0];
         control = options.Control.value_or(0);
 
         int32_t result = 0;
@@ -89,10 +86,14 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
             OperationScope scope(*this, "Process");
             // Read only to word a finding (a pin change while a block runs), which the lock orders.
             BlockRunning.store(true, std::memory_order_relaxed);
+            if (options.AroundProcess)
+                options.AroundProcess(true);
             result = scope.Call([&] {
                 return Effect->Ops->Process(Effect, nullptr, options.NullOutputs ? nullptr : outputs.data(),
                                             options.Control ? &control : nullptr);
             });
+            if (options.AroundProcess)
+                options.AroundProcess(false);
             BlockRunning.store(false, std::memory_order_relaxed);
         }
         if (result != 1)
@@ -100,7 +101,7 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
 
         if (options.CheckEveryBlock || block == blocks)
             CheckPinsAfterBlock(records, block);
-        const uint8_t statusAfter = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Storage[0];
+        const uint8_t statusAfter = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Elements()[0];
         if (statusBefore == 0 && statusAfter != 0)
             report.StatusRose.push_back(block);
         report.BlocksRun = block;

@@ -10,8 +10,8 @@
 //   - HOST_ADD_OUTPUT / HOST_REMOVE_OUTPUT whose index shows that the plug-in did not re-ask
 //     the pin count before the call (each call must change the count by one);
 //   - pin changes while a block runs, or from inside Process;
-//   - Process writing past a pin's Count elements (guard bytes after each buffer) or changing
-//     the records it was handed;
+//   - Process writing past a pin's Count elements or before its buffer (guard bytes on both
+//     sides of each buffer) or changing the records it was handed;
 //   - records the plug-in must zero-fill (HOST_PARAM_STATE) that are not;
 //   - the dialog window outliving the effect.
 // Findings are collected in Violations(), never thrown or printed.
@@ -153,12 +153,24 @@ struct TraceEntry {
 // Name of an opcode ("HOST_LOCK"), "opcode N" for an unknown one.
 std::string OpcodeName(int32_t opcode);
 
+// Callbacks whose effect pointer led to no instance of this process (a pointer that is none of
+// the effects LoadEffect returned, or one already unloaded): there is no instance to record them
+// on, so they are counted here, with the opcode of the last one. Any thread.
+struct StrayCallbackCount {
+    uint64_t Count = 0;
+    int32_t  LastOpcode = 0;
+};
+StrayCallbackCount StrayCallbacks();
+
 // ---------------------------------------------------------------------------------------------
-// A host-owned output pin: its record and its buffer with guard bytes after the elements.
+// A host-owned output pin: its record and its buffer with guard bytes on both sides of the
+// elements, so that a write before the buffer shows as well as one past its Count.
 struct Pin {
-    PinFormat Format{};            // Buffer points into Storage
-    std::vector<uint8_t> Storage;  // elements, then kGuardBytes guard bytes
+    PinFormat Format{};            // Buffer points at Elements()
+    std::vector<uint8_t> Storage;  // kGuardBytes guard bytes, the elements, kGuardBytes guard bytes
     size_t Bytes = 0;              // Count x element width
+    uint8_t* Elements();
+    const uint8_t* Elements() const;
 };
 constexpr size_t  kGuardBytes = 32;
 constexpr uint8_t kGuardValue = 0xA5;
@@ -223,6 +235,10 @@ struct ProcessOptions {
     // Called on the processing thread after each block, still under the host's lock, with the
     // 1-based block number; returning false ends the run early.
     std::function<bool(int block)> AfterBlock;
+    // Called on the processing thread just before (true) and just after (false) each call of
+    // Process, under the host's lock: what a caller measures of Process alone (its time, what
+    // it allocates), without the host's own work around it.
+    std::function<void(bool before)> AroundProcess;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -279,6 +295,10 @@ public:
     void    Notify(uint32_t a, uint32_t b);
     int32_t PinFormatChanged(PinFormat* format);
     void    RegisterParameters();
+    // Runs `call`, a call into the plug-in that the caller makes itself (through a slot's raw
+    // address, as a strict host's thunk does), as the host's operation `operation`: traced under
+    // that name and checked on return as every operation is (no HOST_LOCK left held).
+    void    CallAs(const char* operation, const std::function<void()>& call);
 
     // Typed parameter helpers.
     void SetInt(int32_t id, int32_t value);
@@ -386,6 +406,7 @@ private:
     void AfterCall(const char* operation);
     void AllocatePin(Pin& pin, const PinFormat& format);
     bool GuardsIntact(const Pin& pin) const;
+    std::string GuardDamage(Pin& pin, size_t index, int block); // describes and repairs it
     void CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block);
     void RunBlocks(int blocks, ProcessOptions options);
     ThreadRole RoleOfCallingThread() const;
@@ -406,6 +427,9 @@ private:
     std::atomic<int32_t> BlockLengthAnswer;  // HOST_GET_BLOCK_LENGTH, asked by blocks too
     std::atomic<int32_t> SampleFormatAnswer; // HOST_GET_SAMPLE_FORMAT
     std::thread::id UiThread;
+    // The effect the first callback during LoadEffect carried, before the host knows the effect:
+    // it must be the one LoadEffect then returns.
+    std::atomic<KaEffect*> EffectDuringLoad{nullptr};
     void* Dialog = nullptr;
     // A dialog window that an unload on a host thread left to its own thread: gone once the UI
     // thread has pumped.

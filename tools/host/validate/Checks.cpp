@@ -1,0 +1,25 @@
+#include "Checks.h"
+
+namespace refhost::validate {
+
+const std::vector<CheckSpec>& AllChecks()
+{
+    static const std::vector<CheckSpec> checks = {
+        {"load", CheckLoad},
+        {"reload", CheckReload},
+        {"two-instances", CheckTwoInstances},
+        {"table", CheckTable},
+        {"registration", CheckRegistration},
+        {"process", CheckProcess},
+        {"allocation", CheckAllocation},
+        {"settings", CheckSettings},
+        {"damaged-settings", CheckDamagedSettings},
+        {"parameter-fuzz", CheckParameterFuzz},
+        {"dialog-fuzz", CheckDialogFuzz},
+        {"host-threads", CheckHostThreads},
+        {"block-cost", CheckBlockCost},
+    };
+    return checks;
+}
+
+} // namespace refhost::validate

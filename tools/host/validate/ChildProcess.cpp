@@ -1,0 +1,105 @@
+#include "ChildProcess.h"
+
+namespace refhost::validate {
+
+namespace {
+
+// A reader thread: splits what comes into lines until the stream ends.
+void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, intptr_t source, bool results)
+{
+    std::string pending;
+    char buffer[4096];
+    auto keep = [&](std::string line) {
+        std::lock_guard<std::mutex> guard(lines->Lock);
+        if (results)
+            lines->ResultLines.push_back(std::move(line));
+        else
+            lines->OutputLines.push_back(std::move(line));
+        lines->Arrived.notify_all();
+    };
+    for (;;) {
+        const long got = detail::ReadSome(source, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        pending.append(buffer, size_t(got));
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            keep(pending.substr(0, end));
+            pending.erase(0, end + 1);
+        }
+        // A child that writes without line ends must not grow this without bound.
+        if (!results && pending.size() > 64 * 1024) {
+            keep(pending);
+            pending.clear();
+        }
+    }
+    if (!pending.empty())
+        keep(pending);
+    detail::CloseSource(source);
+    std::lock_guard<std::mutex> guard(lines->Lock);
+    if (results)
+        lines->ResultsClosed = true;
+    --lines->Open;
+    lines->Arrived.notify_all();
+}
+
+} // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& args, std::string* error)
+{
+    std::unique_ptr<ChildProcess> child(new ChildProcess);
+    if (!detail::SpawnSelf(args, child->Child, error))
+        return nullptr;
+    std::thread(ReadLines, child->Lines, child->Child.Results, true).detach();
+    std::thread(ReadLines, child->Lines, child->Child.Output, false).detach();
+    return child;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!Finished) {
+        Kill();
+        Finish();
+    }
+}
+
+ChildProcess::Next ChildProcess::NextLine(std::string& line, std::chrono::milliseconds patience)
+{
+    std::unique_lock<std::mutex> guard(Lines->Lock);
+    Lines->Arrived.wait_for(guard, patience, [this] { return !Lines->ResultLines.empty() || Lines->ResultsClosed; });
+    if (!Lines->ResultLines.empty()) {
+        line = std::move(Lines->ResultLines.front());
+        Lines->ResultLines.pop_front();
+        return Next::Line;
+    }
+    return Lines->ResultsClosed ? Next::Ended : Next::Silent;
+}
+
+std::vector<std::string> ChildProcess::TakeOutput()
+{
+    std::lock_guard<std::mutex> guard(Lines->Lock);
+    std::vector<std::string> taken;
+    taken.swap(Lines->OutputLines);
+    return taken;
+}
+
+void ChildProcess::Kill()
+{
+    if (!Finished)
+        detail::KillProcess(Child.Process);
+}
+
+std::string ChildProcess::Finish()
+{
+    if (Finished)
+        return Ending;
+    Ending = detail::WaitProcess(Child.Process);
+    Finished = true;
+    // The streams end with the process, unless a process it started holds them: the last of the
+    // output is waited for a little, never for good.
+    std::unique_lock<std::mutex> guard(Lines->Lock);
+    Lines->Arrived.wait_for(guard, std::chrono::seconds(2), [this] { return Lines->Open == 0; });
+    return Ending;
+}
+
+} // namespace refhost::validate

@@ -1,0 +1,84 @@
+#pragma once
+
+// A child of the validator: the running executable started again with the arguments given (the
+// child's start, see Validate.h), its results channel and its output (standard output and error
+// together) read back a line at a time on reader threads of their own. The parent's side.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace refhost::validate {
+
+namespace detail {
+// The system's part, in ChildProcessPosix.cpp and ChildProcessWin32.cpp. Handles are file
+// descriptors natively and HANDLEs on Windows.
+struct Spawned {
+    intptr_t Process = 0;
+    intptr_t Results = -1; // read end of the results channel
+    intptr_t Output = -1;  // read end of the child's standard output and error
+};
+// Starts this executable with `args` and "channel=<the results channel's number in the child>"
+// after them.
+bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::string* error);
+// Blocks for some bytes; 0 at the end of the stream or on a failure.
+long ReadSome(intptr_t source, char* buffer, unsigned long size);
+void CloseSource(intptr_t source);
+void KillProcess(intptr_t process);
+// Waits for the process to end and describes its end: "" for a clean exit with status 0.
+std::string WaitProcess(intptr_t process);
+
+// The child's side: a crash ends the process at once, with its cause as the exit status, and
+// leaves nothing behind (no system debugger that would hold the child, no core file).
+void PrepareChild();
+// The child's side of the results channel: `spec` is what "channel=" carried.
+bool OpenParentChannel(const std::string& spec);
+void WriteToParent(const std::string& line); // one line, the line end added
+} // namespace detail
+
+class ChildProcess {
+public:
+    // Null with a reason when the child cannot be started.
+    static std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args, std::string* error);
+    ~ChildProcess(); // kills the child when it still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    enum class Next { Line, Ended, Silent };
+    // The next line of the results channel; Ended once the channel is closed and read; Silent
+    // when no line came within `patience`.
+    Next NextLine(std::string& line, std::chrono::milliseconds patience);
+    // The output lines that came since the last call.
+    std::vector<std::string> TakeOutput();
+    void Kill();
+    // Waits for the end (after Ended or Kill) and describes it: "" for a clean exit.
+    std::string Finish();
+
+    // Filled by the reader threads, taken by the parent's thread. Shared with the readers: a
+    // process the child started may keep a stream open after the child is gone, and its reader
+    // is then left behind, blocked, rather than waited for.
+    struct Streams {
+        std::mutex Lock;
+        std::condition_variable Arrived;
+        std::deque<std::string> ResultLines;
+        std::vector<std::string> OutputLines;
+        int Open = 2; // streams not yet at their end
+        bool ResultsClosed = false;
+    };
+
+private:
+    ChildProcess() = default;
+
+    detail::Spawned Child;
+    bool Finished = false;
+    std::string Ending;
+    std::shared_ptr<Streams> Lines = std::make_shared<Streams>();
+};
+
+} // namespace refhost::validate

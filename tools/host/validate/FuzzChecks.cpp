@@ -1,0 +1,166 @@
+// Concurrency with blocks running: a host thread writing and reading the parameters registration
+// names (and ids it does not name) with seeded values, and the user at the dialog on the UI
+// thread, acting on every control it has.
+
+#include <cstring>
+
+#include "Checks.h"
+#include "DialogControls.h"
+#include "Hosting.h"
+#include "ModalAnswers.h"
+#include "Values.h"
+
+namespace refhost::validate {
+
+namespace {
+
+constexpr uint8_t kUnwritten = 0xA5;
+constexpr size_t kGuard = 32;
+
+std::string Which(const ParamCopy& param) { return std::to_string(param.Id) + " (\"" + param.Name + "\")"; }
+
+// A playing instance: registered, the stereo file where registration takes one, started.
+std::unique_ptr<Instance> Started(CheckContext& check, Module& module, int32_t sampleFormat = HOST_SAMPLES_16BIT)
+{
+    Settings settings;
+    settings.BlockLength = 128;
+    settings.SampleFormat = sampleFormat;
+    auto host = check.NewInstance(module, settings);
+    if (!host)
+        return nullptr;
+    check.Step("RegisterParameters");
+    host->RegisterParameters();
+    OfferFile(check, *host, check.Samples().Stereo);
+    check.Step("Start");
+    host->Start();
+    return host;
+}
+
+// A read into a buffer of the value's own size with guard bytes behind it.
+void GuardedRead(CheckContext& check, Instance& host, const ParamCopy& param)
+{
+    const size_t size = ReadSize(param);
+    std::vector<uint8_t> buffer(size + kGuard, kUnwritten);
+    check.Step("GetParameter " + Which(param) + " on a host thread while blocks run");
+    host.GetParameter(param.Id, buffer.data());
+    for (size_t i = size; i < buffer.size(); ++i)
+        if (buffer[i] != kUnwritten) {
+            check.Fail("GetParameter " + Which(param) + " wrote past its " + std::to_string(size) + "-byte value");
+            return;
+        }
+}
+
+void Fuzz(CheckContext& check, Instance& host, const std::vector<ParamCopy>& params, int operations)
+{
+    Random& dice = check.Dice();
+    const std::vector<int32_t> unnamed = UnregisteredIds(params);
+    for (int i = 0; i < operations; ++i) {
+        const int roll = int(dice() % 100);
+        if (roll < 8 && !unnamed.empty()) {
+            const int32_t id = unnamed[size_t(dice() % unnamed.size())];
+            std::vector<uint8_t> zero(1024, 0);
+            check.Step("SetParameter " + std::to_string(id) + ", which registration does not name, = zero bytes");
+            host.SetParameter(id, zero.data());
+            check.Step("GetParameter " + std::to_string(id) + ", which registration does not name");
+            host.GetParameter(id, zero.data());
+            continue;
+        }
+        if (params.empty())
+            continue;
+        const ParamCopy& param = params[size_t(dice() % params.size())];
+        if (roll < 35) {
+            GuardedRead(check, host, param);
+            continue;
+        }
+        ParameterValue value = SomeValue(param, check.Samples(), dice);
+        check.Step("SetParameter " + Which(param) + " = " + value.Shown + " on a host thread while blocks run");
+        host.SetParameter(param.Id, value.Bytes.data());
+    }
+}
+
+} // namespace
+
+void CheckParameterFuzz(CheckContext& check)
+{
+    auto module = check.LoadModule();
+    if (!module)
+        return;
+    auto host = Started(check, *module);
+    if (!host)
+        return;
+    const std::vector<ParamCopy> params = Registered(*host);
+    if (params.empty())
+        check.Step("no parameters registered: only ids registration does not name are written");
+    const int rounds = check.Scaled(2, 10);
+    const int perRound = check.Scaled(40, 80);
+    for (int round = 1; round <= rounds; ++round) {
+        EndlessBlocks blocks(*host);
+        // Each write is a step the watchdog gives the operation timeout; the whole round may
+        // take a few of them.
+        const auto patience = 3 * check.OperationTimeout();
+        const bool returned = host->RunOnHostThread([&] { Fuzz(check, *host, params, perRound); }, patience);
+        if (!returned)
+            check.Abandon("a host thread's writes and reads of parameters did not return within " +
+                          std::to_string(patience.count()) + " ms while blocks ran (a deadlock)");
+        const ProcessReport run = blocks.Finish(check);
+        if (!run.AllReturnedOne)
+            check.Fail("Process did not answer 1 while a host thread wrote parameters");
+        check.TakeViolations(*host, "[parameters written and read on a host thread while blocks ran, round " +
+                                        std::to_string(round) + "]");
+    }
+    check.Step("Stop");
+    host->Stop();
+    check.TakeViolations(*host, "[Stop after the parameter fuzz]");
+    check.Unload(host);
+}
+
+void CheckDialogFuzz(CheckContext& check)
+{
+    auto module = check.LoadModule();
+    if (!module)
+        return;
+    // A 32-bit device, so that more of a dialog's choices are open (integer samples of another
+    // width than the device's can be adjusted).
+    auto host = Started(check, *module, HOST_SAMPLES_32BIT);
+    if (!host)
+        return;
+    platform::WindowHandle dialog = host->DialogWindow();
+    if (!dialog || !platform::IsWindow(dialog)) {
+        check.Skip("the module has no dialog window");
+        host->Stop();
+        check.Unload(host);
+        return;
+    }
+    check.Step("showing the dialog and finding its controls");
+    platform::ShowWindow(dialog, true);
+    const std::vector<DialogControl> controls = FindControls(dialog);
+    ModalAnswers answers(check.Samples().Playable(), check.Dice()());
+
+    const int actions = check.Scaled(40, 400);
+    EndlessBlocks blocks(*host);
+    Random& dice = check.Dice();
+    for (int i = 0; i < actions; ++i) {
+        // Now and then the dialog itself (its close box, Enter, Escape); mostly one of the
+        // controls a user can use at this moment.
+        std::vector<const DialogControl*> usable;
+        for (const DialogControl& control : controls)
+            if (Usable(dialog, control))
+                usable.push_back(&control);
+        const DialogControl* control = usable.empty() || dice() % 12 == 0 ? nullptr : usable[size_t(dice() % usable.size())];
+        check.Step(control ? "the user at " + Describe(*control) + " while blocks run" : "the user at the dialog while blocks run");
+        const std::string done = Act(dialog, control, dice);
+        if (!done.empty())
+            check.Step(done + ": its messages");
+        PumpDialog();
+    }
+    const ProcessReport run = blocks.Finish(check);
+    if (!run.AllReturnedOne)
+        check.Fail("Process did not answer 1 while the user acted at the dialog");
+    check.TakeViolations(*host, "[the user at the dialog while blocks ran]");
+    check.Step("Stop");
+    host->Stop();
+    check.TakeViolations(*host, "[Stop after the user at the dialog]");
+    check.Unload(host);
+}
+
+} // namespace refhost::validate

@@ -1,0 +1,55 @@
+#pragma once
+
+// What several checks do with a hosted instance: pin records as the host makes them, the file
+// parameters registration names, pins given one format as a host rewires them, and blocks that
+// run until they are told to stop.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CheckContext.h"
+
+namespace refhost::validate {
+
+// A channel pin's record as the host makes it: Count equal to Length.
+PinFormat MakePin(uint32_t flags, int32_t length);
+// The flags a channel pin may take: Play Buffer, then Vector and Scalar of every data type.
+std::vector<uint32_t> ChannelPinFlags();
+
+// Registration's word for a parameter that takes a file: an enabled text parameter whose name
+// says "file".
+bool IsFileParameter(const ParamCopy& param);
+// The registered parameters, copied. While no registration runs.
+std::vector<ParamCopy> Registered(const Instance& host);
+// Writes `path` into every file parameter, each write a step. False when registration names no
+// file parameter.
+bool OfferFile(CheckContext& check, Instance& host, const std::string& path);
+
+// Every channel pin (all pins but the last) takes `format` in the host's records, and the effect
+// hears of it through PinFormatChanged, as when the user rewires the host's graph. UI thread,
+// while no block runs.
+void RewirePins(CheckContext& check, Instance& host, const PinFormat& format);
+
+// A run of blocks on the processing thread that goes on until Finish; the UI thread pumps the
+// dialog whenever it waits.
+class EndlessBlocks {
+public:
+    EndlessBlocks(Instance& host, ProcessOptions options = {});
+    ~EndlessBlocks(); // Finish, unless done
+    EndlessBlocks(const EndlessBlocks&) = delete;
+    EndlessBlocks& operator=(const EndlessBlocks&) = delete;
+
+    // Ends the run after the block in progress and waits for it, pumping; a step of `check`.
+    ProcessReport Finish(CheckContext& check);
+    int BlocksSoFar() const { return Blocks.load(); }
+
+private:
+    Instance& Host;
+    std::atomic<bool> Stopping{false};
+    std::atomic<int> Blocks{0};
+    bool Finished = false;
+};
+
+} // namespace refhost::validate
