@@ -4,6 +4,7 @@
 
 #include "Cli.h"
 #include "output/Interrupt.h"
+#include "validate/Validate.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv)
 {
+    // The validator runs its checks in a child: this program started again.
+    if (const int status = refhost::validate::RunChildIfAsked(argc, argv); status >= 0)
+        return status;
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // An interrupt ends a render at the next block and leaves no partial output behind.
     refhost::cli::InstallInterruptHandlers();
