@@ -132,7 +132,9 @@ void PeriodEngine::Period(uint32_t frames)
         Buffers[k] = port ? JackClient::Buffer(port, frames) : nullptr;
     }
 
-    if (!Playing.load(std::memory_order_relaxed)) {
+    const uint64_t limit = FrameLimit.load(std::memory_order_relaxed);
+    if (!Playing.load(std::memory_order_relaxed) ||
+        (limit && FramesSinceBegin.load(std::memory_order_relaxed) >= limit)) {
         Silence(frames);
         CycleCount.fetch_add(1);
         return;

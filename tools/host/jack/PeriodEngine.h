@@ -33,7 +33,13 @@ public:
     std::string PortFullName(int32_t index) const;
     void RemoveAllPorts(); // after Deactivate
     // Blocks run from the next period on, or no more (the ports carry silence).
-    void Begin() { Playing.store(true); }
+    // With a limit, the periods after `frames` of playing are silence again: the run's length is
+    // the server's, whatever the host thread that watches it is doing. 0 = no limit.
+    void Begin(uint64_t frames = 0)
+    {
+        FrameLimit.store(frames);
+        Playing.store(true);
+    }
     void Halt() { Playing.store(false); }
     // While held, periods play silence and count as settling, but still count as played: the pins
     // and the stream are being set again for a new period length.
@@ -91,6 +97,7 @@ private:
     // Switches and periods.
     std::atomic<bool> Playing{false};
     std::atomic<bool> Holding{false};
+    std::atomic<uint64_t> FrameLimit{0};
     std::atomic<uint32_t> PinPeriod;
     std::atomic<uint32_t> ServerPeriod;
 

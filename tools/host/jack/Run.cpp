@@ -299,10 +299,10 @@ int JackRun::Play()
     Runner = std::make_unique<ScriptRunner>(*Host, *Engine, Rate, Steps,
                                             [this](std::string& why) { return Wiring->Sync(why); });
     // Blocks run from the next period on, so the file's first block reaches every connection.
-    Engine->Begin();
+    const uint64_t wantedFrames = Opts.Seconds > 0 ? uint64_t(std::llround(Opts.Seconds * double(Rate))) : 0;
+    Engine->Begin(wantedFrames);
     Runner->Start();
 
-    const uint64_t wantedFrames = Opts.Seconds > 0 ? uint64_t(std::llround(Opts.Seconds * double(Rate))) : 0;
     bool ended = false;
     std::string failure;
     while (!ended) {
@@ -326,7 +326,7 @@ int JackRun::Play()
             ended = true;
         }
         if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     Finish();
     ReportXruns();
