@@ -2,6 +2,12 @@
 
 namespace jacktest {
 
+void ExpectOnlyXrunDamage(const Played& played, const JackServer& server)
+{
+    const int xruns = server.XrunsOf("");
+    EXPECT_LE(played.Slips + played.BadPeriods, 2 * xruns) << Describe(played) << "; " << xruns << " xruns";
+}
+
 Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module)
 {
     std::ostringstream out, err;

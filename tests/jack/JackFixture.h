@@ -22,6 +22,10 @@ struct Outcome {
     std::string Out, Err;
 };
 
+// What an xrun in the graph may do to a recording: a reader that runs late sees the block of the
+// period after (a slip), or part of it (a bad period). None of that without an xrun.
+void ExpectOnlyXrunDamage(const Played& played, const JackServer& server);
+
 // The JACK host's run, its words kept. `module` null: the module beside the test.
 Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module = nullptr);
 

@@ -59,7 +59,7 @@ TEST_F(JackPlay, FilesReachACaptureClientBlockForBlock)
         const Outcome outcome = PlayCaptured(options, 4.0, capture);
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
         const Played played = CheckPlayed(*capture, {file.get()}, false);
-        EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
+        ExpectOnlyXrunDamage(played, *Server);
         EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
         EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);
@@ -84,7 +84,7 @@ TEST_F(JackPlay, LoopsAndSeeksWhilePlaying)
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
 
     const Played played = CheckPlayed(*capture, {file.get()}, true);
-    EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
+    ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To, frames / 2) << Describe(played);
@@ -109,7 +109,7 @@ TEST_F(JackPlay, EndsAtTheEndOfTheFileWithoutLoop)
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
-    EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
+    ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     EXPECT_EQ(played.LastFrame, 468 * 64 - 1) << Describe(played);
     EXPECT_EQ(played.SoundFrames, 468u * 64u) << Describe(played);
@@ -135,7 +135,7 @@ TEST_F(JackPlay, ChangesTheFileAndThePinsWhilePlaying)
     EXPECT_EQ(outcome.Err, "");
 
     const Played played = CheckPlayed(*capture, {first.get(), second.get()}, false);
-    EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
+    ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFile, 0) << Describe(played);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
@@ -170,7 +170,7 @@ TEST_F(JackPlay, FollowsANewPeriodLength)
     ASSERT_EQ(refused, "");
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
-    EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
+    ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To % kRate, 0) << Describe(played);

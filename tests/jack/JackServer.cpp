@@ -117,8 +117,9 @@ std::string JackServer::Log() const
 
 int JackServer::XrunsOf(const std::string& client) const
 {
-    const std::string unfinished = "client = " + client + " was not finished";
-    const std::string late = "client " + client + " finished after current callback";
+    const std::string unfinished = client.empty() ? "was not finished" : "client = " + client + " was not finished";
+    const std::string late = client.empty() ? "finished after current callback"
+                                            : "client " + client + " finished after current callback";
     std::istringstream lines(Log());
     int count = 0;
     for (std::string line; std::getline(lines, line);)

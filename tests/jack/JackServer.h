@@ -25,6 +25,7 @@ public:
 
     // The periods the server counted against `client` so far: those it was still running or
     // waiting for when the next began, and those it finished too late.
+    // "" counts them against every client.
     int XrunsOf(const std::string& client) const;
     std::string Log() const;
 

@@ -91,7 +91,7 @@ TEST(JackXruns, NoMoreThanABaselineClientWithANormalOrAStallingDisk)
         }
 
         const Played played = CheckPlayed(capture, {file.get()}, true);
-        EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
+        ExpectOnlyXrunDamage(played, server);
         EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
         EXPECT_TRUE(played.Jumps.empty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);

@@ -22,6 +22,23 @@ Place DecodeFrame(const std::vector<const Pattern*>& files, float left, float ri
     return {};
 }
 
+// One period ahead of where playing was, or one behind, in the same file; `loop` frames long when
+// it loops (0 when it does not), so that a slip across the file's end counts too.
+bool IsSlip(const Place& expected, const Place& found, uint32_t period, int64_t loop)
+{
+    if (expected.File != found.File)
+        return false;
+    int64_t distance = found.Frame - expected.Frame;
+    if (loop > 0) {
+        distance %= loop;
+        if (distance > loop / 2)
+            distance -= loop;
+        else if (distance < -loop / 2)
+            distance += loop;
+    }
+    return distance == int64_t(period) || distance == -int64_t(period);
+}
+
 } // namespace
 
 Played CheckPlayed(const CaptureClient& capture, const std::vector<const Pattern*>& files, bool loop)
@@ -66,7 +83,10 @@ Played CheckPlayed(const CaptureClient& capture, const std::vector<const Pattern
             played.FirstFile = start.File;
             played.FirstFrame = start.Frame;
         } else if (!(start == next)) {
-            played.Jumps.push_back({from, next.File, next.Frame, start.File, start.Frame});
+            if (IsSlip(next, start, length, loop ? int64_t(files[size_t(start.File)]->Frames()) : 0))
+                ++played.Slips;
+            else
+                played.Jumps.push_back({from, next.File, next.Frame, start.File, start.Frame});
         }
         const Pattern& file = *files[size_t(start.File)];
         const int64_t frames = int64_t(file.Frames());
@@ -102,7 +122,8 @@ std::string Describe(const Played& played)
     text << "first sound: file " << played.FirstFile << " frame " << played.FirstFrame << "; last: file "
          << played.LastFile << " frame " << played.LastFrame << "; " << played.SoundFrames << " frames of sound, "
          << played.LeadingSilence << " silent periods before, " << played.Gaps << " between; " << played.BadPeriods
-         << " bad periods" << (played.FirstBad.empty() ? "" : " (first: " + played.FirstBad + ")") << "; jumps:";
+         << " bad periods" << (played.FirstBad.empty() ? "" : " (first: " + played.FirstBad + ")") << "; "
+         << played.Slips << " slips; jumps:";
     for (const Jump& jump : played.Jumps)
         text << " [at " << jump.AtFrame << ": file " << jump.FromFile << " frame " << jump.Expected << " -> file "
              << jump.ToFile << " frame " << jump.To << "]";
