@@ -8,9 +8,15 @@
 #include <csignal>
 #include <thread>
 
+#include "HostContext.h"
 #include "JackFixture.h"
 #include "PlayOptions.h"
 #include "support/ScratchDir.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                          void (*free)(const volatile void*));
+#endif
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -20,6 +26,22 @@ namespace jacktest {
 namespace {
 
 constexpr uint32_t kRate = 48000;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Allocations and frees on a thread while it runs a block for an instance (the host marks it as
+// that instance's processing thread for the block).
+std::atomic<uint64_t> BlockAllocations{0};
+void CountAllocation(const volatile void*, size_t)
+{
+    if (refhost::detail::ThisThread().ProcessingFor)
+        BlockAllocations.fetch_add(1);
+}
+void CountFree(const volatile void*)
+{
+    if (refhost::detail::ThisThread().ProcessingFor)
+        BlockAllocations.fetch_add(1);
+}
+#endif
 
 std::string WriteScript(const std::string& path, const std::string& text)
 {
@@ -179,6 +201,37 @@ TEST_F(JackPlay, FollowsANewPeriodLength)
     EXPECT_EQ(played.PeriodLengths[0], 64u);
     EXPECT_EQ(played.PeriodLengths[2], 128u);
     EXPECT_THAT(outcome.Out, HasSubstr("the period is 128 frames now (it was 64)"));
+}
+
+// A block on the server's thread allocates and frees nothing: not the host's lock, not Process and
+// its questions to the host, not the pins' conversion into the ports; also while a host thread
+// changes the file, the position, the pins and the loop.
+TEST_F(JackPlay, NothingIsAllocatedWhileABlockRunsOnTheServersThread)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the allocation hooks come with the address sanitizer";
+#else
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountFree);
+    ASSERT_NE(installed, 0);
+    // The hooks see a marked thread's allocations.
+    refhost::detail::ThisThread().ProcessingFor = reinterpret_cast<refhost::Instance*>(this);
+    delete new int(1);
+    refhost::detail::ThisThread().ProcessingFor = nullptr;
+    ASSERT_EQ(BlockAllocations.exchange(0), 2u);
+
+    const auto first = WavPattern(2 * kRate);
+    const auto second = WavPattern(2 * kRate, true);
+    first->Write(Dir + "first.wav");
+    second->Write(Dir + "second.wav");
+    auto options = PlayOptions(Dir + "first.wav", 1.5);
+    options.Script = WriteScript(Dir + "changes.txt",
+                                 "0.3 file second.wav\n0.6 position 30\n0.9 pins vector-f32\n1.1 loop on\n1.2 pause on\n");
+    std::unique_ptr<CaptureClient> capture;
+    const Outcome outcome = PlayCaptured(options, 3.0, capture);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_THAT(outcome.Out, HasSubstr("played 1.500 s: "));
+    EXPECT_EQ(BlockAllocations.load(), 0u);
+#endif
 }
 
 // Ctrl-C ends a run that had no end of its own: silence, Stop, unload, and success.

@@ -133,13 +133,6 @@ TEST(JackOptions, RefusesWhatNoPortCanPlay)
     }
 }
 
-struct Silent final : refhost::jack::ClientEvents {
-    void Period(uint32_t) override {}
-    void PeriodChanged(uint32_t) override {}
-    void Xrun() override {}
-    void ServerGone() override {}
-};
-
 // No server: one line that says so, and no server is started on the way.
 TEST(JackOptions, SaysSoWhenNoServerRuns)
 {
@@ -154,7 +147,7 @@ TEST(JackOptions, SaysSoWhenNoServerRuns)
     EXPECT_THAT(outcome.Err, StartsWith("tessaron-host: no answer from the JACK server '" + server + "'"));
     EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
 
-    Silent events;
+    DeafEvents events;
     std::string reason;
     EXPECT_EQ(refhost::jack::JackClient::Open("probe", server, events, reason), nullptr);
 }

@@ -14,20 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "JackClient.h"
+#include "TestClients.h"
 
 extern char** environ;
 
 namespace jacktest {
 
 namespace {
-
-struct Silent final : refhost::jack::ClientEvents {
-    void Period(uint32_t) override {}
-    void PeriodChanged(uint32_t) override {}
-    void Xrun() override {}
-    void ServerGone() override {}
-};
 
 std::string Tail(const std::string& text, size_t bytes)
 {
@@ -62,7 +55,7 @@ JackServer::JackServer(unsigned rate, unsigned period)
         return;
     }
 
-    Silent events;
+    DeafEvents events;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
         std::string reason;

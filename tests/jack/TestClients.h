@@ -32,9 +32,6 @@ public:
 
     // Real-time thread.
     void Period(uint32_t frames) override;
-    void PeriodChanged(uint32_t) override {}
-    void Xrun() override {}
-    void ServerGone() override {}
 
 private:
     std::string Failure;
@@ -56,13 +53,15 @@ public:
     void Stop() { if (Jack) Jack->Close(); }
 
     void Period(uint32_t) override {}
-    void PeriodChanged(uint32_t) override {}
-    void Xrun() override {}
-    void ServerGone() override {}
 
 private:
     std::string Failure;
     std::unique_ptr<refhost::jack::JackClient> Jack;
+};
+
+// Events nobody listens to: for a client that only looks.
+struct DeafEvents final : refhost::jack::ClientEvents {
+    void Period(uint32_t) override {}
 };
 
 } // namespace jacktest

@@ -25,12 +25,12 @@ public:
     // non-real-time thread may hold, no system call that waits.
     virtual void Period(uint32_t frames) = 0;
     // The library's notification thread: the period will be `frames` from now on. Must return soon.
-    virtual void PeriodChanged(uint32_t frames) = 0;
+    virtual void PeriodChanged(uint32_t /*frames*/) {}
     // The notification thread: the server reports a period that some client did not finish in time.
-    virtual void Xrun() = 0;
+    virtual void Xrun() {}
     // A thread of the library: the server went away or threw the client out. No call on the client
     // but Close is of use afterwards.
-    virtual void ServerGone() = 0;
+    virtual void ServerGone() {}
 };
 
 class JackClient {
