@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,20 @@ namespace jacktest {
 
 namespace {
 
+// The lines of `text` that hold any of `needles`.
+int CountLines(const std::string& text, const std::vector<std::string>& needles)
+{
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        for (const std::string& needle : needles)
+            if (line.find(needle) != std::string::npos) {
+                ++count;
+                break;
+            }
+    return count;
+}
+
 std::string Tail(const std::string& text, size_t bytes)
 {
     return text.size() <= bytes ? text : text.substr(text.size() - bytes);
@@ -34,9 +49,24 @@ JackServer::JackServer(unsigned rate, unsigned period)
     static int serial = 0;
     ServerName = "tessaron-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     LogPath = (std::filesystem::temp_directory_path() / (ServerName + ".log")).string();
+    const char* realtime = std::getenv("TESSARON_JACK_REALTIME");
+    if (!(realtime && std::string(realtime) == "0") && Start(rate, period, true)) {
+        // A server that could not have real-time scheduling says so and runs without.
+        if (Log().find("Cannot use real-time scheduling") == std::string::npos) {
+            RealtimeGranted = true;
+            return;
+        }
+        Stop();
+    }
+    Failure.clear();
+    Start(rate, period, false);
+}
 
+bool JackServer::Start(unsigned rate, unsigned period, bool realtime)
+{
     const std::string rateText = std::to_string(rate), periodText = std::to_string(period);
-    std::vector<std::string> words = {"jackd", "-n", ServerName, "-r", "-d", "dummy", "-r", rateText, "-p", periodText};
+    std::vector<std::string> words = {"jackd", "-n", ServerName, realtime ? "-R" : "-r", "-d", "dummy",
+                                      "-r", rateText, "-p", periodText};
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -52,7 +82,7 @@ JackServer::JackServer(unsigned rate, unsigned period)
     if (spawned != 0) {
         Pid = -1;
         Failure = "cannot start jackd (scripts/install-deps jack installs it)";
-        return;
+        return false;
     }
 
     DeafEvents events;
@@ -60,16 +90,17 @@ JackServer::JackServer(unsigned rate, unsigned period)
     for (;;) {
         std::string reason;
         if (auto probe = refhost::jack::JackClient::Open("probe", ServerName, events, reason))
-            return;
+            return true;
         int status = 0;
         if (::waitpid(Pid, &status, WNOHANG) == Pid) {
             Pid = -1;
             Failure = "jackd ended at its start:\n" + Tail(Log(), 2000);
-            return;
+            return false;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             Failure = "jackd did not answer within 15 s:\n" + Tail(Log(), 2000);
-            return;
+            Stop();
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -110,15 +141,20 @@ std::string JackServer::Log() const
 
 int JackServer::XrunsOf(const std::string& client) const
 {
-    const std::string unfinished = client.empty() ? "was not finished" : "client = " + client + " was not finished";
-    const std::string late = client.empty() ? "finished after current callback"
-                                            : "client " + client + " finished after current callback";
-    std::istringstream lines(Log());
-    int count = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(unfinished) != std::string::npos || line.find(late) != std::string::npos)
-            ++count;
-    return count;
+    if (client.empty())
+        return CountLines(Log(), {"was not finished", "finished after current callback"});
+    return CountLines(Log(), {"client = " + client + " was not finished", "client " + client + " finished after current callback"});
+}
+
+int JackServer::WorkXrunsOf(const std::string& client) const
+{
+    return CountLines(Log(), {"client = " + client + " was not finished, state = Running",
+                              "client " + client + " finished after current callback"});
+}
+
+int JackServer::LateClockPeriods() const
+{
+    return CountLines(Log(), {"JackTimedDriver::Process XRun"});
 }
 
 } // namespace jacktest

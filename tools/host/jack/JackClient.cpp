@@ -169,6 +169,12 @@ bool JackClient::Connect(const std::string& from, const std::string& to, std::st
     return false;
 }
 
+bool JackClient::Connected(const std::string& from, const std::string& to) const
+{
+    jack_port_t* port = Client ? jack_port_by_name(As(Client), from.c_str()) : nullptr;
+    return port && jack_port_connected_to(port, to.c_str()) != 0;
+}
+
 void JackClient::Disconnect(const std::string& from, const std::string& to)
 {
     if (Client)

@@ -63,7 +63,8 @@ public:
     // Connects `from` (an output, "client:port") to `to` (an input). An existing connection counts
     // as made.
     bool Connect(const std::string& from, const std::string& to, std::string& reason);
-    // Undoes a connection; one that does not exist is no failure.
+    // Whether this client's output `from` feeds `to`.
+    bool Connected(const std::string& from, const std::string& to) const;
     void Disconnect(const std::string& from, const std::string& to);
     // Asks the server for another period; the server calls PeriodChanged on every client.
     bool SetPeriod(uint32_t frames, std::string& reason);

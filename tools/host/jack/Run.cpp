@@ -78,7 +78,7 @@ public:
             const int32_t wanted = int32_t(i % size_t(ports));
             // A target fed by another channel before a change of the channel count lets go of it.
             for (int32_t k = 0; k < ports; ++k)
-                if (k != wanted)
+                if (k != wanted && Client.Connected(Engine.PortFullName(k), Targets[i]))
                     Client.Disconnect(Engine.PortFullName(k), Targets[i]);
             if (!Client.Connect(Engine.PortFullName(wanted), Targets[i], reason))
                 return false;
