@@ -9,11 +9,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 #include "JackClient.h"
 #include "PeriodEngine.h"
+#include "PortWiring.h"
 #include "SampleFile.h"
 #include "Script.h"
 #include "ScriptRunner.h"
@@ -52,45 +52,6 @@ public:
 
 private:
     void (*Previous)(int) = SIG_DFL;
-};
-
-// ---- Ports and their connections ----
-
-// The ports follow the channel pins, and each --connect target is fed by its channel. Any host
-// thread, one at a time.
-class PortWiring {
-public:
-    PortWiring(PeriodEngine& engine, JackClient& client, const std::vector<std::string>& targets)
-        : Engine(engine), Client(client), Targets(targets)
-    {
-    }
-
-    // False with a reason when a port or a connection cannot be made.
-    bool Sync(std::string& reason)
-    {
-        std::lock_guard<std::mutex> guard(Lock);
-        if (!Engine.SyncPorts(reason))
-            return false;
-        const int32_t ports = Engine.PortCount();
-        if (ports == 0)
-            return true;
-        for (size_t i = 0; i < Targets.size(); ++i) {
-            const int32_t wanted = int32_t(i % size_t(ports));
-            // A target fed by another channel before a change of the channel count lets go of it.
-            for (int32_t k = 0; k < ports; ++k)
-                if (k != wanted && Client.Connected(Engine.PortFullName(k), Targets[i]))
-                    Client.Disconnect(Engine.PortFullName(k), Targets[i]);
-            if (!Client.Connect(Engine.PortFullName(wanted), Targets[i], reason))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    PeriodEngine& Engine;
-    JackClient& Client;
-    const std::vector<std::string>& Targets;
-    std::mutex Lock;
 };
 
 std::string Micros(int64_t nanoseconds)
@@ -262,18 +223,16 @@ int JackRun::Prepare()
         return Failed(reason);
 
     std::string ports;
-    for (int32_t k = 0; k < Engine->PortCount(); ++k)
+    std::vector<JsonValue> portNames;
+    for (int32_t k = 0; k < Engine->PortCount(); ++k) {
         ports += (k ? ", " : "") + Engine->PortFullName(k);
+        portNames.emplace_back(Engine->PortFullName(k));
+    }
     Out.Event("playing '" + view.FileName + "' into " + ports + ": " + std::to_string(view.Channels) + " channels, " +
                   cli::PinFlagsText(view.Pins.Flags) + " pins of " + std::to_string(period) + " frames at " +
                   std::to_string(Rate) + " Hz",
               "playing",
-              {{"file", view.FileName}, {"client", Client->Name()}, {"ports", JsonValue::Raw("[" + [&] {
-                   std::string list;
-                   for (int32_t k = 0; k < Engine->PortCount(); ++k)
-                       list += (k ? "," : "") + JsonValue(Engine->PortFullName(k)).Text();
-                   return list;
-               }() + "]")},
+              {{"file", view.FileName}, {"client", Client->Name()}, {"ports", JsonValue::Array(portNames)},
                {"channels", int(view.Channels)}, {"pins", cli::PinFlagsText(view.Pins.Flags)},
                {"period", int64_t(period)}, {"rate", int64_t(Rate)}});
     if (Setup.Type == Wave16) {
