@@ -22,9 +22,11 @@ struct Outcome {
     std::string Out, Err;
 };
 
-// What an xrun in the graph may do to a recording: a reader that runs late sees the block of the
-// period after (a slip), or part of it (a bad period). None of that without an xrun.
-void ExpectOnlyXrunDamage(const Played& played, const JackServer& server);
+// What xruns in the graph may do to a recording: a reader that ran late sees a later period's
+// block (a slip), or part of it (a bad period), and misses the periods the server did not run it
+// in. None of that without an xrun. `soundFrames`: the frames of sound there are to be, 0 for
+// no such check.
+void ExpectOnlyXrunDamage(const Played& played, const JackServer& server, uint64_t soundFrames = 0);
 
 // The JACK host's run, its words kept. `module` null: the module beside the test.
 Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module = nullptr);

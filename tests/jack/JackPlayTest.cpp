@@ -81,12 +81,10 @@ TEST_F(JackPlay, FilesReachACaptureClientBlockForBlock)
         const Outcome outcome = PlayCaptured(options, 4.0, capture);
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
         const Played played = CheckPlayed(*capture, {file.get()}, false);
-        ExpectOnlyXrunDamage(played, *Server);
+        ExpectOnlyXrunDamage(played, *Server, 2 * kRate);
         EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
         EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);
-        // A slip in an xrun shows a block twice or misses one.
-        EXPECT_NEAR(double(played.SoundFrames), 2.0 * kRate, 64.0 * played.Slips) << Describe(played);
         EXPECT_THAT(outcome.Out, HasSubstr("played 2.000 s: 1500 blocks, 0 periods of silence"));
         EXPECT_EQ(outcome.Err, "");
     }
@@ -132,10 +130,9 @@ TEST_F(JackPlay, EndsAtTheEndOfTheFileWithoutLoop)
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
-    ExpectOnlyXrunDamage(played, *Server);
+    ExpectOnlyXrunDamage(played, *Server, 468 * 64);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     EXPECT_EQ(played.LastFrame, 468 * 64 - 1) << Describe(played);
-    EXPECT_NEAR(double(played.SoundFrames), 468.0 * 64, 64.0 * played.Slips) << Describe(played);
     EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
     EXPECT_THAT(outcome.Out, HasSubstr("status rose in block 469\n"));
     // The recording went on after the end: the run stopped well before it.

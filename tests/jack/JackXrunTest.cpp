@@ -100,13 +100,10 @@ TEST(JackXruns, NoMoreThanABaselineClientWithANormalOrAStallingDisk)
         }
 
         const Played played = CheckPlayed(capture, {file.get()}, true);
-        ExpectOnlyXrunDamage(played, server);
+        ExpectOnlyXrunDamage(played, server, uint64_t(std::ceil(seconds * kRate / 64)) * 64);
         EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
         EXPECT_TRUE(played.Jumps.empty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);
-        // Every period of the run, but where a slip in an xrun showed a block twice or missed one.
-        const double periods = std::ceil(seconds * kRate / 64);
-        EXPECT_NEAR(double(played.SoundFrames), periods * 64, 64.0 * played.Slips) << Describe(played);
     }
 }
 

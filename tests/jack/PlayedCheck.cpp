@@ -22,7 +22,7 @@ Place DecodeFrame(const std::vector<const Pattern*>& files, float left, float ri
     return {};
 }
 
-// One period ahead of where playing was, or one behind, in the same file; `loop` frames long when
+// A few periods ahead of where playing was, or behind, in the same file; `loop` frames long when
 // it loops (0 when it does not), so that a slip across the file's end counts too.
 bool IsSlip(const Place& expected, const Place& found, uint32_t period, int64_t loop)
 {
@@ -36,7 +36,8 @@ bool IsSlip(const Place& expected, const Place& found, uint32_t period, int64_t 
         else if (distance < -loop / 2)
             distance += loop;
     }
-    return distance == int64_t(period) || distance == -int64_t(period);
+    const int64_t most = kSlipPeriods * int64_t(period);
+    return distance != 0 && distance % int64_t(period) == 0 && distance >= -most && distance <= most;
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 // not silence must be the next frames of a file, in the file's own samples, from where the last
 // one ended (wrapping to the start of the file where the plug-in loops: a looping WAV block is
 // completed from the start of the data). Where a period starts elsewhere, that is a jump: a seek,
-// a file change, a new period length. A jump of exactly one period either way is a slip instead:
-// what a reader that ran late in an xrun sees, as the next period's block was written over the
-// one it should have read.
+// a file change, a new period length. A jump of a few periods either way is a slip instead: what
+// a reader that ran late in an xrun sees, as a later period's block was written over the one it
+// should have read, or what it sees after periods the server did not run it in.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +16,8 @@
 #include "TestClients.h"
 
 namespace jacktest {
+
+constexpr int64_t kSlipPeriods = 8;
 
 struct Jump {
     uint64_t AtFrame = 0;      // where in the recording
@@ -34,7 +36,7 @@ struct Played {
     int LeadingSilence = 0;    // silent periods before the first sound
     int Gaps = 0;              // silent periods between sounds
     std::vector<Jump> Jumps;
-    int Slips = 0;             // jumps of one period, forward or back
+    int Slips = 0;             // jumps of at most kSlipPeriods periods, forward or back
     int BadPeriods = 0;        // periods that are neither silence nor frames of a file
     std::string FirstBad;
     std::vector<uint32_t> PeriodLengths; // of the periods with sound, in order, run-length coded
