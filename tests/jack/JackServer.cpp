@@ -46,9 +46,6 @@ std::string Tail(const std::string& text, size_t bytes)
 
 JackServer::JackServer(unsigned rate, unsigned period)
 {
-    static int serial = 0;
-    ServerName = "tessaron-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    LogPath = (std::filesystem::temp_directory_path() / (ServerName + ".log")).string();
     const char* realtime = std::getenv("TESSARON_JACK_REALTIME");
     if (!(realtime && std::string(realtime) == "0") && Start(rate, period, true)) {
         // A server that could not have real-time scheduling says so and runs without.
@@ -64,6 +61,15 @@ JackServer::JackServer(unsigned rate, unsigned period)
 
 bool JackServer::Start(unsigned rate, unsigned period, bool realtime)
 {
+    // A name of its own for each start: a server that failed may leave its name's files behind.
+    static int serial = 0;
+    if (!LogPath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(LogPath, ignored);
+    }
+    ServerName = "tessaron-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    LogPath = (std::filesystem::temp_directory_path() / (ServerName + ".log")).string();
+
     const std::string rateText = std::to_string(rate), periodText = std::to_string(period);
     std::vector<std::string> words = {"jackd", "-n", ServerName, realtime ? "-R" : "-r", "-d", "dummy",
                                       "-r", rateText, "-p", periodText};

@@ -4,7 +4,8 @@
 // read of the file stalling 30 ms, and what reaches a capture client is the file, block for block.
 // A machine shared with other work makes xruns of its own: a client woken but not yet given the
 // processor when the next period begins, any client in a period the server's own clock thread
-// began late. Those are printed with the rest and left out of the comparison.
+// began late, a running client whose processor the machine took for a while. Those are printed
+// with the rest; the comparison leaves out the first two and allows a few of the last.
 //
 // Ten seconds of a 20-second file by default; TESSARON_JACK_SECONDS and TESSARON_JACK_FILE_SECONDS
 // change them for a run by hand (60 and 120 for the figures in docs/jack.md).
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include "JackFixture.h"
 #include "platform/TestHooks.h"
@@ -90,10 +92,18 @@ TEST(JackXruns, NoMoreThanABaselineClientWithANormalOrAStallingDisk)
                     c.Name, server.Realtime() ? "real-time" : "non-real-time", ours, ourWork, theirs, theirWork,
                     server.XrunsOf("capture"), lateClock, summary.c_str(),
                     c.Stalls ? ("  reads of the file: " + std::to_string(reads) + "\n").c_str() : "");
+        // The plug-in's own work: every block far inside its period (a block that waited for the
+        // disk would take 30 ms).
+        std::smatch longest;
+        ASSERT_TRUE(std::regex_search(summary, longest, std::regex("longest Process ([0-9]+) us"))) << summary;
+        EXPECT_LT(std::stol(longest[1]), 1000000L * 64 / kRate);
         // A client woken but not yet run when the next period began, or any client in a period the
         // server's own clock began late, met the machine's scheduling; a client still running, or
-        // finished too late, met its own work.
-        EXPECT_LE(ourWork, theirWork + lateClock) << server.Log();
+        // finished too late, met its own work, or the machine took the processor from it while it
+        // ran: at most one such period in ten seconds here, where a block that waited for the disk
+        // would make one at every stalled read.
+        const int taken = int(std::ceil(seconds / 10));
+        EXPECT_LE(ourWork, theirWork + lateClock + taken) << server.Log();
         EXPECT_THAT(outcome.Out, HasSubstr("(0 with the host's lock taken, 0 setting pins)"));
         if (c.Stalls) {
             EXPECT_GE(reads, 16u); // the stalls were there to be met
