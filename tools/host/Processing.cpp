@@ -45,9 +45,9 @@ ProcessReport Instance::ProcessBlocks(int blocks, const ProcessOptions& options)
 
 // The processing thread, under the host's lock: the records Process was given against the host's
 // own, and the guard bytes on both sides of every pin's elements.
-void Instance::CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block)
+void Instance::CheckPinsAfterBlock(const PinFormat* records, size_t count, int block)
 {
-    for (size_t k = 0; k < Pins.size() && k < records.size(); ++k) {
+    for (size_t k = 0; k < Pins.size() && k < count; ++k) {
         Pin& pin = Pins[k];
         if (std::memcmp(&records[k], &pin.Format, sizeof(PinFormat)) != 0)
             Violation("Process changed the record of pin " + std::to_string(k));
@@ -100,19 +100,71 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
             report.AllReturnedOne = false;
 
         if (options.CheckEveryBlock || block == blocks)
-            CheckPinsAfterBlock(records, block);
+            CheckPinsAfterBlock(records.data(), records.size(), block);
         const uint8_t statusAfter = Pins.empty() || Pins.back().Bytes == 0 ? 0 : Pins.back().Elements()[0];
         if (statusBefore == 0 && statusAfter != 0)
             report.StatusRose.push_back(block);
         report.BlocksRun = block;
         if (options.AfterBlock && !options.AfterBlock(block)) {
             if (!options.CheckEveryBlock && block != blocks)
-                CheckPinsAfterBlock(records, block);
+                CheckPinsAfterBlock(records.data(), records.size(), block);
             break;
         }
     }
     WorkerReport = report;
     detail::ThisThread().ProcessingFor = nullptr;
+}
+
+// The caller's thread, which an audio engine owns. The host's lock is tried, not waited for: a
+// host thread that holds it costs this block, and the caller plays silence instead of missing its
+// deadline. Nothing here allocates: the records live in the instance, and a finding is the only
+// path that builds a text.
+HereBlock Instance::ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control)
+{
+    HereBlock here;
+    std::unique_lock<std::recursive_mutex> guard(HostLock, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        here.Outcome = BlockOutcome::LockBusy;
+        return here;
+    }
+    const size_t count = Pins.size();
+    if (!Effect || count < 2 || count > size_t(kMaxPins))
+        return here;
+    for (size_t k = 0; k + 1 < count; ++k)
+        if (Pins[k].Format.Count != frames) {
+            here.Outcome = BlockOutcome::PinsDiffer;
+            return here;
+        }
+
+    detail::CurrentCall& current = detail::ThisThread();
+    Instance* const wasProcessingFor = current.ProcessingFor;
+    current.ProcessingFor = this;
+    // Process gets copies of the host's records, so that a write to them shows.
+    for (size_t k = 0; k < count; ++k) {
+        HereRecords[k] = Pins[k].Format;
+        HereOutputs[k] = &HereRecords[k];
+    }
+    const uint8_t statusBefore = Pins.back().Bytes == 0 ? 0 : Pins.back().Elements()[0];
+    const int block = ++HereBlocks;
+    int32_t result = 0;
+    {
+        OperationScope scope(*this, "Process");
+        BlockRunning.store(true, std::memory_order_relaxed);
+        const auto began = std::chrono::steady_clock::now();
+        result = scope.Call([&] { return Effect->Ops->Process(Effect, nullptr, HereOutputs, &control); });
+        here.ProcessNanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
+        BlockRunning.store(false, std::memory_order_relaxed);
+    }
+    here.ReturnedOne = result == 1;
+    CheckPinsAfterBlock(HereRecords, count, block);
+    const uint8_t statusAfter = Pins.back().Bytes == 0 ? 0 : Pins.back().Elements()[0];
+    here.StatusRose = statusBefore == 0 && statusAfter != 0;
+    if (sink)
+        sink(context, HereOutputs, int32_t(count - 1));
+    here.Outcome = BlockOutcome::Ran;
+    current.ProcessingFor = wasProcessingFor;
+    return here;
 }
 
 } // namespace refhost

@@ -241,6 +241,24 @@ struct ProcessOptions {
     std::function<void(bool before)> AroundProcess;
 };
 
+// One block run on the caller's thread, for a host whose engine owns its processing thread (an
+// audio server calls it once a period): what came of it.
+enum class BlockOutcome {
+    Ran,        // Process ran and the sink saw the pins
+    LockBusy,   // another thread held the host's lock: nothing ran
+    PinsDiffer, // a channel pin holds other than the frames asked for: nothing ran
+    NoEffect,   // the effect is gone, or it has no channel pin
+};
+struct HereBlock {
+    BlockOutcome Outcome = BlockOutcome::NoEffect;
+    bool StatusRose = false;        // the status byte went from 0 to non-zero in this block
+    bool ReturnedOne = true;        // Process answered 1
+    int64_t ProcessNanoseconds = 0; // the call into the plug-in alone
+};
+// Called under the host's lock right after Process, with the records Process was given: their
+// buffers are the host's pins, valid for this call only. `channelPins` excludes the status pin.
+using BlockSink = void (*)(void* context, const PinFormat* const* pins, int32_t channelPins);
+
 // ---------------------------------------------------------------------------------------------
 // One effect instance and the host around it.
 class Instance {
@@ -320,6 +338,14 @@ public:
     void BeginProcessing(int blocks, const ProcessOptions& options = {});
     ProcessReport WaitProcessing(); // pumps until the run ends
     bool Processing() const { return Worker.joinable(); }
+    // One block on the calling thread, which is this instance's processing thread for the call.
+    // Runs only when every channel pin holds `frames` elements, and only when the host's lock is
+    // free: it is tried, never waited for, so a host thread's change costs the caller one block,
+    // not a wait. Allocates nothing and makes no system call of its own; with
+    // TraceProcessCallbacks false the plug-in's questions are answered without the trace's lock.
+    // The records and guard bytes are checked as after every block. `sink` (may be null) reads the
+    // pins before the lock is released. Not while ProcessBlocks runs; Start first.
+    HereBlock ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control = 1);
 
     // ---- Pins (the host's records) ----
     int32_t PinCount() const;
@@ -407,7 +433,7 @@ private:
     void AllocatePin(Pin& pin, const PinFormat& format);
     bool GuardsIntact(const Pin& pin) const;
     std::string GuardDamage(Pin& pin, size_t index, int block); // describes and repairs it
-    void CheckPinsAfterBlock(const std::vector<PinFormat>& records, int block);
+    void CheckPinsAfterBlock(const PinFormat* records, size_t count, int block);
     void RunBlocks(int blocks, ProcessOptions options);
     ThreadRole RoleOfCallingThread() const;
     int& DepthOfCallingThread();
@@ -454,6 +480,11 @@ private:
     std::thread::id WorkerThread;
     std::atomic<bool> WorkerDone{false};
     ProcessReport WorkerReport;
+    // Blocks run on the caller's thread (ProcessBlockHere): the records handed to Process, kept
+    // here so that a block allocates nothing, and the blocks run so far. That thread's only.
+    PinFormat HereRecords[kMaxPins] = {};
+    PinFormat* HereOutputs[kMaxPins] = {};
+    int HereBlocks = 0;
 
     // Records of what the plug-in sent; guarded by RecordMutex (callbacks come from two threads).
     mutable std::mutex RecordMutex;

@@ -32,7 +32,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.add_flag("--json", json, "results and events as JSON, one object per line");
     app.add_flag("-q,--quiet", quiet, "only failures and warnings");
 
-    const Command commands[] = {AddRenderCommand(app), AddInfoCommand(app), AddValidateCommand(app)};
+    std::vector<Command> commands{AddRenderCommand(app), AddInfoCommand(app), AddValidateCommand(app)};
+#ifdef TESSARON_HAVE_JACK
+    commands.push_back(AddJackCommand(app));
+#endif
     for (const Command& command : commands)
         command.App->fallthrough(); // the global flags may follow the command
 
@@ -43,7 +46,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             known = known || command.App->check_name(args[0]);
         if (!known)
             return Console{out, err, false, false, errIsTerminal}.Fail(
-                "unknown command '" + args[0] + "' (the commands: render or play, info, validate; see tessaron-host --help)", kUsage);
+                "unknown command '" + args[0] + "' (see tessaron-host --help for the commands)", kUsage);
     }
     // CLI11 takes the arguments in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -1,0 +1,66 @@
+#pragma once
+
+// A test's own JACK server, and the plug-in played into it by the JACK host in-process, on the
+// test's thread as its UI thread, with a capture client recording what reaches it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JackHost.h"
+#include "JackServer.h"
+#include "PlayedCheck.h"
+#include "TestClients.h"
+
+namespace jacktest {
+
+struct Outcome {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// What xruns in the graph may do to a recording: a reader that ran late sees a later period's
+// block (a slip), or part of it (a bad period), and misses the periods the server did not run it
+// in. None of that without an xrun. `soundFrames`: the frames of sound there are to be, 0 for
+// no such check.
+void ExpectOnlyXrunDamage(const Played& played, const JackServer& server, uint64_t soundFrames = 0);
+
+// The JACK host's run, its words kept. `module` null: the module beside the test.
+Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module = nullptr);
+
+class JackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Server = std::make_unique<JackServer>();
+        ASSERT_EQ(Server->Problem(), "");
+    }
+
+    // Options that play `file` on this test's server for `seconds`.
+    refhost::jack::Options PlayOptions(const std::string& file, double seconds) const
+    {
+        refhost::jack::Options options;
+        options.Setup.Input = file;
+        options.Server = Server->Name();
+        options.Seconds = seconds;
+        return options;
+    }
+
+    // Plays into a capture client of two channels that records `recordSeconds`.
+    Outcome PlayCaptured(refhost::jack::Options options, double recordSeconds, std::unique_ptr<CaptureClient>& capture)
+    {
+        capture = std::make_unique<CaptureClient>(Server->Name(), "capture", 2, recordSeconds);
+        EXPECT_EQ(capture->Problem(), "");
+        options.Connect = capture->InputNames();
+        Outcome outcome = RunHost(options);
+        capture->Stop();
+        return outcome;
+    }
+
+    std::unique_ptr<JackServer> Server;
+};
+
+} // namespace jacktest

@@ -1,0 +1,52 @@
+#pragma once
+
+// A JACK server of a test's own: `jackd` with the dummy driver (no sound card) under a private
+// name, started for the test and stopped after it, its output kept in a log that tells which
+// client each xrun was the fault of. It runs with real-time scheduling where the machine grants it,
+// so that other work on the machine delays neither its clock nor its clients' periods;
+// TESSARON_JACK_REALTIME=0 asks for a server without (jackd -r).
+
+#include <string>
+#include <sys/types.h>
+
+namespace jacktest {
+
+class JackServer {
+public:
+    // Starts `jackd -n NAME -R -d dummy -r RATE -p PERIOD` (-r in place of -R where real-time
+    // scheduling is refused) and waits until a client can join. A name of this process's own keeps
+    // parallel tests apart.
+    explicit JackServer(unsigned rate = 48000, unsigned period = 64);
+    ~JackServer(); // Stop()
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // Empty when the server answers; otherwise why not, with the end of its log.
+    const std::string& Problem() const { return Failure; }
+    const std::string& Name() const { return ServerName; }
+    bool Realtime() const { return RealtimeGranted; }
+    void Stop();
+
+    // The periods the server counted against `client` so far: those it was still running or
+    // waiting for when the next began, and those it finished too late. "" counts them against every
+    // client.
+    int XrunsOf(const std::string& client) const;
+    // Those of them that its own work made late: it was still running, or finished too late. The
+    // others it had been woken for but not yet given the processor: the machine's scheduling.
+    int WorkXrunsOf(const std::string& client) const;
+    // The periods the server's own clock thread began late: the machine held the whole server up,
+    // and which clients it then found unfinished is chance.
+    int LateClockPeriods() const;
+    std::string Log() const;
+
+private:
+    bool Start(unsigned rate, unsigned period, bool realtime);
+
+    std::string ServerName;
+    bool RealtimeGranted = false;
+    std::string LogPath;
+    std::string Failure;
+    pid_t Pid = -1;
+};
+
+} // namespace jacktest
