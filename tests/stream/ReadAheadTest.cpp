@@ -207,8 +207,8 @@ TEST_F(ReadAheadTest, BlocksAreTheFilesWhateverTheDiskDoes)
 }
 
 // Once the reader has caught up, playing and looping read nothing from the file: the first block
-// comes from the start of the data held since the opening, each rewind too. A seek costs one read
-// of the file, for the block after it.
+// comes from the start of the data held since the opening, each rewind too. A seek costs at most one
+// read of the file, for the block after it (none when the reader, woken by the seek, is first).
 TEST_F(ReadAheadTest, BlocksComeFromMemoryAfterTheFirstOfEachSeek)
 {
     const TestFile files[] = {RawFile(Dir, 3), WavFile(Dir, 3)};
@@ -234,14 +234,15 @@ TEST_F(ReadAheadTest, BlocksComeFromMemoryAfterTheFirstOfEachSeek)
 
         stream.SeekToFrame(kFileFrames / 2 + 13);
         block();
-        EXPECT_EQ(stream.SyncReads(), 1u);
+        const uint32_t afterSeek = stream.SyncReads();
+        EXPECT_LE(afterSeek, 1u);
         stream.WaitForReadAheadForTests(5000);
         for (int b = 0; b < 600; ++b) {
             block();
             if (b % 8 == 7)
                 stream.WaitForReadAheadForTests(5000);
         }
-        EXPECT_EQ(stream.SyncReads(), 1u);
+        EXPECT_EQ(stream.SyncReads(), afterSeek);
     }
 }
 
