@@ -26,7 +26,7 @@ using refhost::cli::Encoding;
 using refhost::cli::EncodingBytes;
 using refhost::cli::EncodingName;
 using refhost::cli::OutputBackend;
-using refhost::cli::OutputSpec;
+using refhost::cli::OutputRequest;
 using namespace outputtest;
 
 bool IsFloat(Encoding encoding) { return encoding == Encoding::Float || encoding == Encoding::Double; }
@@ -71,13 +71,13 @@ constexpr size_t kSpecialCount = sizeof kSpecials / sizeof kSpecials[0];
 // The specials, one frame each, then the signal, in blocks of an odd length.
 Written WriteSpecialsAndSignal(OutputBackend backend, const std::string& path, Encoding encoding, int channels)
 {
-    OutputSpec spec;
-    spec.Path = path;
-    spec.Channels = channels;
-    spec.Rate = 48000;
-    spec.SampleEncoding = encoding;
+    OutputRequest request;
+    request.Path = path;
+    request.Channels = channels;
+    request.Rate = 48000;
+    request.SampleEncoding = encoding;
     std::string reason;
-    auto output = AudioOutput::Open(backend, spec, &reason);
+    auto output = AudioOutput::Open(backend, request, &reason);
     EXPECT_TRUE(output) << reason;
     if (!output)
         return {};
@@ -232,14 +232,14 @@ TEST(OutputFormat, TheHeaderFollowsTheWavRules)
         for (OutputBackend backend : Backends()) {
             SCOPED_TRACE(std::string(BackendName(backend)) + ", " + EncodingName(c.Samples) + ", " +
                          std::to_string(c.Channels) + " channels");
-            OutputSpec spec{dir.File("h.wav"), c.Channels, 22050, c.Samples};
+            OutputRequest request{dir.File("h.wav"), c.Channels, 22050, c.Samples};
             std::string reason;
-            auto output = AudioOutput::Open(backend, spec, &reason);
+            auto output = AudioOutput::Open(backend, request, &reason);
             ASSERT_TRUE(output) << reason;
             // An odd frame count: 24 bits in one channel leave an odd data size.
             ASSERT_TRUE(WriteSignal(*output, c.Channels, 777, 100, &reason)) << reason;
             ASSERT_TRUE(output->Commit(&reason)) << reason;
-            const WavFile file = ReadWav(spec.Path);
+            const WavFile file = ReadWav(request.Path);
             ASSERT_TRUE(file.Valid);
             const uint16_t bytes = uint16_t(EncodingBytes(c.Samples));
             std::vector<std::string> order{"fmt "};
@@ -284,15 +284,15 @@ TEST(OutputFormat, ThePluginsReaderTakesTheSixteenBitFiles)
     for (OutputBackend backend : Backends())
         for (int channels : {1, 2}) {
             SCOPED_TRACE(std::string(BackendName(backend)) + ", " + std::to_string(channels) + " channels");
-            OutputSpec spec{dir.File("p.wav"), channels, 44100, Encoding::Pcm16};
+            OutputRequest request{dir.File("p.wav"), channels, 44100, Encoding::Pcm16};
             std::string reason;
-            auto output = AudioOutput::Open(backend, spec, &reason);
+            auto output = AudioOutput::Open(backend, request, &reason);
             ASSERT_TRUE(output) << reason;
             ASSERT_TRUE(WriteSignal(*output, channels, 500, 64, &reason)) << reason;
             ASSERT_TRUE(output->Commit(&reason)) << reason;
             WavClass reader;
             WavInfo info;
-            ASSERT_EQ(reader.Open(spec.Path.c_str(), info), 0);
+            ASSERT_EQ(reader.Open(request.Path.c_str(), info), 0);
             EXPECT_EQ(info.FormatTag, 1);
             EXPECT_EQ(info.Channels, channels);
             EXPECT_EQ(info.SampleRate, 44100u);
@@ -321,14 +321,14 @@ TEST(OutputFormat, PastTheRiffLimitTheFileBecomesRf64)
             for (uint64_t frames : {uint64_t(40), uint64_t(3001)}) {
                 SCOPED_TRACE(std::string(BackendName(backend)) + ", " + EncodingName(c.Samples) + ", " +
                              std::to_string(frames) + " frames");
-                OutputSpec spec{dir.File("big.wav"), c.Channels, 8000, c.Samples};
+                OutputRequest request{dir.File("big.wav"), c.Channels, 8000, c.Samples};
                 std::string reason;
-                auto output = AudioOutput::Open(backend, spec, &reason);
+                auto output = AudioOutput::Open(backend, request, &reason);
                 ASSERT_TRUE(output) << reason;
                 ASSERT_TRUE(WriteSignal(*output, c.Channels, frames, 1000, &reason)) << reason;
                 ASSERT_TRUE(output->Commit(&reason)) << reason;
 
-                const WavFile file = ReadWav(spec.Path);
+                const WavFile file = ReadWav(request.Path);
                 ASSERT_TRUE(file.Valid);
                 const uint64_t dataBytes = frames * uint64_t(EncodingBytes(c.Samples)) * uint64_t(c.Channels);
                 const bool rf64 = file.DataOffset - 8 + dataBytes > 4096;
@@ -348,7 +348,7 @@ TEST(OutputFormat, PastTheRiffLimitTheFileBecomesRf64)
                 }
 #ifndef _WIN32
                 SF_INFO info = {};
-                SNDFILE* sound = sf_open(spec.Path.c_str(), SFM_READ, &info);
+                SNDFILE* sound = sf_open(request.Path.c_str(), SFM_READ, &info);
                 ASSERT_TRUE(sound) << sf_strerror(nullptr);
                 EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, rf64 ? SF_FORMAT_RF64 : (c.Channels > 2 || c.Samples == Encoding::Pcm24) ? SF_FORMAT_WAVEX : SF_FORMAT_WAV);
                 EXPECT_EQ(uint64_t(info.frames), frames);

@@ -42,11 +42,11 @@ int Fail(const std::string& reason)
 
 int WriteToStandardOutput(const std::string& encodingName, int channels, uint64_t frames)
 {
-    OutputSpec spec{"-", channels, 44100, Encoding::Pcm16};
-    if (!ParseEncoding(encodingName, &spec.SampleEncoding))
+    OutputRequest request{"-", channels, 44100, Encoding::Pcm16};
+    if (!ParseEncoding(encodingName, &request.SampleEncoding))
         return Fail("no encoding " + encodingName);
     std::string reason;
-    auto output = AudioOutput::Open(spec, &reason);
+    auto output = AudioOutput::Open(request, &reason);
     if (!output || !outputtest::WriteSignal(*output, channels, frames, 300, &reason) || !output->Commit(&reason))
         return Fail(reason);
     return 0;

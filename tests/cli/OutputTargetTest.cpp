@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 using refhost::cli::AudioOutput;
 using refhost::cli::Encoding;
 using refhost::cli::OutputBackend;
-using refhost::cli::OutputSpec;
+using refhost::cli::OutputRequest;
 using namespace outputtest;
 
-OutputSpec Stereo(const std::string& path) { return OutputSpec{path, 2, 44100, Encoding::Pcm16}; }
+OutputRequest Stereo(const std::string& path) { return OutputRequest{path, 2, 44100, Encoding::Pcm16}; }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -159,12 +159,12 @@ int Render(const RenderOptions& options, const Console& console)
     if (blocks > kMostBlocks)
         return console.Fail("that run would need " + std::to_string(blocks) + " blocks; give a longer --block", kUsage);
 
-    OutputSpec spec;
-    spec.Path = options.Output;
-    spec.Channels = channels;
-    spec.Rate = rate;
-    spec.SampleEncoding = options.Format;
-    auto output = AudioOutput::Open(spec, &reason);
+    OutputRequest request;
+    request.Path = options.Output;
+    request.Channels = channels;
+    request.Rate = rate;
+    request.SampleEncoding = options.Format;
+    auto output = AudioOutput::Open(request, &reason);
     if (!output)
         return console.Fail(reason); // names the path
     Console local = console;

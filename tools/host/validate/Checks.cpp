@@ -2,9 +2,9 @@
 
 namespace refhost::validate {
 
-const std::vector<CheckSpec>& AllChecks()
+const std::vector<CheckEntry>& AllChecks()
 {
-    static const std::vector<CheckSpec> checks = {
+    static const std::vector<CheckEntry> checks = {
         {"load", CheckLoad},
         {"reload", CheckReload},
         {"two-instances", CheckTwoInstances},

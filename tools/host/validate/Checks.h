@@ -9,12 +9,12 @@
 
 namespace refhost::validate {
 
-struct CheckSpec {
+struct CheckEntry {
     const char* Name;
     void (*Run)(CheckContext& check);
 };
 
-const std::vector<CheckSpec>& AllChecks();
+const std::vector<CheckEntry>& AllChecks();
 
 // LoadChecks.cpp
 void CheckLoad(CheckContext& check);          // cold: the exports resolve, GetInfoEffect, one instance

@@ -122,14 +122,14 @@ std::vector<std::string> SplitNames(const std::string& list)
     return names;
 }
 
-void RunOne(const CheckSpec& spec, const ChildSetup& setup)
+void RunOne(const CheckEntry& entry, const ChildSetup& setup)
 {
-    child::Send({protocol::kBegin, spec.Name});
-    CheckContext check(setup, spec.Name);
+    child::Send({protocol::kBegin, entry.Name});
+    CheckContext check(setup, entry.Name);
     check.Step("starting");
     const StrayCallbackCount strayBefore = StrayCallbacks();
     try {
-        spec.Run(check);
+        entry.Run(check);
     } catch (const std::exception& e) {
         check.Fail(std::string("the check stopped at an exception: ") + e.what());
     } catch (...) {
@@ -150,8 +150,8 @@ void RunOne(const CheckSpec& spec, const ChildSetup& setup)
 std::vector<std::string> CheckNames()
 {
     std::vector<std::string> names;
-    for (const CheckSpec& spec : AllChecks())
-        names.push_back(spec.Name);
+    for (const CheckEntry& entry : AllChecks())
+        names.push_back(entry.Name);
     return names;
 }
 
@@ -188,9 +188,9 @@ int RunChildIfAsked(int argc, char** argv)
         return 2;
     }
     for (const std::string& name : names)
-        for (const CheckSpec& spec : AllChecks())
-            if (name == spec.Name)
-                RunOne(spec, setup);
+        for (const CheckEntry& entry : AllChecks())
+            if (name == entry.Name)
+                RunOne(entry, setup);
     child::Send({protocol::kEnd});
     std::fflush(stdout);
     std::fflush(stderr);

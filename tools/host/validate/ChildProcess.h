@@ -37,8 +37,8 @@ std::string WaitProcess(intptr_t process);
 // The child's side: a crash ends the process at once, with its cause as the exit status, and
 // leaves nothing behind (no system debugger that would hold the child, no core file).
 void PrepareChild();
-// The child's side of the results channel: `spec` is what "channel=" carried.
-bool OpenParentChannel(const std::string& spec);
+// The child's side of the results channel: `text` is what "channel=" carried.
+bool OpenParentChannel(const std::string& text);
 void WriteToParent(const std::string& line); // one line, the line end added
 } // namespace detail
 

@@ -149,9 +149,9 @@ void PrepareChild()
     setrlimit(RLIMIT_CORE, &none);
 }
 
-bool OpenParentChannel(const std::string& spec)
+bool OpenParentChannel(const std::string& text)
 {
-    ParentChannel = std::atoi(spec.c_str());
+    ParentChannel = std::atoi(text.c_str());
     return ParentChannel > 2 && fcntl(ParentChannel, F_GETFD) != -1;
 }
 

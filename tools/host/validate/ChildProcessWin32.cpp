@@ -157,9 +157,9 @@ void PrepareChild()
     SetUnhandledExceptionFilter(EndOnException);
 }
 
-bool OpenParentChannel(const std::string& spec)
+bool OpenParentChannel(const std::string& text)
 {
-    ParentChannel = HANDLE(uintptr_t(std::strtoull(spec.c_str(), nullptr, 10)));
+    ParentChannel = HANDLE(uintptr_t(std::strtoull(text.c_str(), nullptr, 10)));
     return ParentChannel != nullptr;
 }
 

@@ -34,18 +34,18 @@ const EncodingRow& RowOf(Encoding encoding)
 std::atomic<uint64_t> RiffLimitOverride{0};
 
 // The shape must fit the header's fields.
-bool CheckSpec(const OutputSpec& spec, std::string* reason)
+bool CheckRequest(const OutputRequest& request, std::string* reason)
 {
-    const std::string where = spec.Path == "-" ? "standard output" : "'" + spec.Path + "'";
+    const std::string where = request.Path == "-" ? "standard output" : "'" + request.Path + "'";
     std::string problem;
-    if (spec.Path.empty())
+    if (request.Path.empty())
         problem = "no output path";
-    else if (spec.Channels < 1 || spec.Channels > kMaxOutputChannels)
-        problem = "cannot write " + where + ": " + std::to_string(spec.Channels) + " channels (1 to " +
+    else if (request.Channels < 1 || request.Channels > kMaxOutputChannels)
+        problem = "cannot write " + where + ": " + std::to_string(request.Channels) + " channels (1 to " +
                   std::to_string(kMaxOutputChannels) + " are written)";
-    else if (spec.Rate == 0 ||
-             uint64_t(spec.Rate) * wav::FrameBytes({spec.Channels, spec.Rate, spec.SampleEncoding}) > 0xFFFFFFFFu)
-        problem = "cannot write " + where + ": a rate of " + std::to_string(spec.Rate) + " Hz does not fit a WAV header";
+    else if (request.Rate == 0 ||
+             uint64_t(request.Rate) * wav::FrameBytes({request.Channels, request.Rate, request.SampleEncoding}) > 0xFFFFFFFFu)
+        problem = "cannot write " + where + ": a rate of " + std::to_string(request.Rate) + " Hz does not fit a WAV header";
     if (problem.empty())
         return true;
     if (reason)
@@ -79,27 +79,27 @@ std::vector<Encoding> OfferedEncodings()
 
 bool OutputBackendAvailable(OutputBackend backend) { return backend != OutputBackend::Sndfile || SndfileBuilt(); }
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(const OutputSpec& spec, std::string* reason)
+std::unique_ptr<AudioOutput> AudioOutput::Open(const OutputRequest& request, std::string* reason)
 {
-    return Open(OutputBackend::Default, spec, reason);
+    return Open(OutputBackend::Default, request, reason);
 }
 
-std::unique_ptr<AudioOutput> AudioOutput::Open(OutputBackend backend, const OutputSpec& spec, std::string* reason)
+std::unique_ptr<AudioOutput> AudioOutput::Open(OutputBackend backend, const OutputRequest& request, std::string* reason)
 {
-    if (!CheckSpec(spec, reason))
+    if (!CheckRequest(request, reason))
         return nullptr;
     if (backend == OutputBackend::Default)
-        backend = SndfileBuilt() && spec.Path != "-" ? OutputBackend::Sndfile : OutputBackend::OwnWriter;
-    if (backend == OutputBackend::Sndfile && (!SndfileBuilt() || spec.Path == "-")) {
+        backend = SndfileBuilt() && request.Path != "-" ? OutputBackend::Sndfile : OutputBackend::OwnWriter;
+    if (backend == OutputBackend::Sndfile && (!SndfileBuilt() || request.Path == "-")) {
         if (reason)
             *reason = SndfileBuilt() ? "libsndfile does not write WAV to standard output" : "this build has no libsndfile";
         return nullptr;
     }
-    std::unique_ptr<OutputFile> file = OutputFile::Open(spec.Path, reason);
+    std::unique_ptr<OutputFile> file = OutputFile::Open(request.Path, reason);
     if (!file)
         return nullptr;
-    return backend == OutputBackend::Sndfile ? OpenSndfileWriter(spec, std::move(file), reason)
-                                             : OpenOwnWavWriter(spec, std::move(file), reason);
+    return backend == OutputBackend::Sndfile ? OpenSndfileWriter(request, std::move(file), reason)
+                                             : OpenOwnWavWriter(request, std::move(file), reason);
 }
 
 AudioOutput::~AudioOutput() = default;

@@ -34,7 +34,7 @@ int EncodingBytes(Encoding encoding);
 // The most channels an output takes; the plug-in plays at most 8.
 constexpr int kMaxOutputChannels = 64;
 
-struct OutputSpec {
+struct OutputRequest {
     std::string Path;                          // "-" = standard output
     int         Channels = 1;                  // 1 .. kMaxOutputChannels
     uint32_t    Rate = 44100;                  // frames per second, at least 1
@@ -54,8 +54,8 @@ public:
     // regular file, or that the user may not write, is refused, a symbolic link is followed to the
     // file it names, and the temporary file is created (standard output gets its header at once).
     // Null with a one-line reason that names the path, fit to print as it is.
-    static std::unique_ptr<AudioOutput> Open(const OutputSpec& spec, std::string* reason);
-    static std::unique_ptr<AudioOutput> Open(OutputBackend backend, const OutputSpec& spec, std::string* reason);
+    static std::unique_ptr<AudioOutput> Open(const OutputRequest& request, std::string* reason);
+    static std::unique_ptr<AudioOutput> Open(OutputBackend backend, const OutputRequest& request, std::string* reason);
 
     // Discards the output unless Commit succeeded.
     virtual ~AudioOutput();

@@ -17,9 +17,9 @@ constexpr size_t kStepSamples = 16384;
 
 class OwnWavWriter final : public AudioOutput {
 public:
-    OwnWavWriter(const OutputSpec& spec, std::unique_ptr<OutputFile> file)
-        : File(std::move(file)), Shape{spec.Channels, spec.Rate, spec.SampleEncoding},
-          Bytes(kStepSamples * size_t(EncodingBytes(spec.SampleEncoding)))
+    OwnWavWriter(const OutputRequest& request, std::unique_ptr<OutputFile> file)
+        : File(std::move(file)), Shape{request.Channels, request.Rate, request.SampleEncoding},
+          Bytes(kStepSamples * size_t(EncodingBytes(request.SampleEncoding)))
     {
         TargetPath = File->Target();
     }
@@ -82,9 +82,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioOutput> OpenOwnWavWriter(const OutputSpec& spec, std::unique_ptr<OutputFile> file, std::string* reason)
+std::unique_ptr<AudioOutput> OpenOwnWavWriter(const OutputRequest& request, std::unique_ptr<OutputFile> file, std::string* reason)
 {
-    std::unique_ptr<OwnWavWriter> writer(new OwnWavWriter(spec, std::move(file)));
+    std::unique_ptr<OwnWavWriter> writer(new OwnWavWriter(request, std::move(file)));
     if (!writer->Start(reason))
         return nullptr;
     return writer;

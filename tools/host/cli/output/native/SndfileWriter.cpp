@@ -36,8 +36,8 @@ int SubFormat(Encoding encoding)
 
 class SndfileWriter final : public AudioOutput {
 public:
-    SndfileWriter(const OutputSpec& spec, std::unique_ptr<OutputFile> file)
-        : File(std::move(file)), Shape{spec.Channels, spec.Rate, spec.SampleEncoding}
+    SndfileWriter(const OutputRequest& request, std::unique_ptr<OutputFile> file)
+        : File(std::move(file)), Shape{request.Channels, request.Rate, request.SampleEncoding}
     {
         TargetPath = File->Target();
         Io.get_filelen = [](void* self) { return sf_count_t(static_cast<SndfileWriter*>(self)->File->Size()); };
@@ -181,9 +181,9 @@ private:
 
 bool SndfileBuilt() { return true; }
 
-std::unique_ptr<AudioOutput> OpenSndfileWriter(const OutputSpec& spec, std::unique_ptr<OutputFile> file, std::string* reason)
+std::unique_ptr<AudioOutput> OpenSndfileWriter(const OutputRequest& request, std::unique_ptr<OutputFile> file, std::string* reason)
 {
-    std::unique_ptr<SndfileWriter> writer(new SndfileWriter(spec, std::move(file)));
+    std::unique_ptr<SndfileWriter> writer(new SndfileWriter(request, std::move(file)));
     if (!writer->Start(reason))
         return nullptr;
     return writer;

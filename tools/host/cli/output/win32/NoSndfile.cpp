@@ -6,7 +6,7 @@ namespace refhost::cli {
 
 bool SndfileBuilt() { return false; }
 
-std::unique_ptr<AudioOutput> OpenSndfileWriter(const OutputSpec&, std::unique_ptr<OutputFile>, std::string* reason)
+std::unique_ptr<AudioOutput> OpenSndfileWriter(const OutputRequest&, std::unique_ptr<OutputFile>, std::string* reason)
 {
     if (reason)
         *reason = "this build has no libsndfile";
