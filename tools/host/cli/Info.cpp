@@ -140,9 +140,8 @@ int DescribeFile(const InfoOptions& options, const Console& console)
     const FileTypeInfo& type = kFileTypes[setup.Type];
     const bool wav = setup.Type == Wave16;
     const int32_t channels = view.HeaderChannels > 0 ? view.HeaderChannels : 0;
-    const uint64_t frameBytes = uint64_t(channels) * uint64_t(type.SampleBytes);
-    const uint64_t dataBytes = wav ? facts.DataBytes : facts.Bytes;
-    const uint64_t frames = frameBytes ? dataBytes / frameBytes : 0;
+    const SampleData data = SampleDataOf(facts, setup.Type, channels);
+    const uint64_t frames = data.Frames;
     const uint32_t rate = options.Rate ? options.Rate : wav && facts.SampleRate ? facts.SampleRate : 44100;
     const uint64_t block = uint64_t(options.BlockLength);
 
@@ -153,8 +152,8 @@ int DescribeFile(const InfoOptions& options, const Console& console)
     if (wav && facts.IsWav && facts.BitsPerSample != 16)
         notes.push_back("refused: the plug-in plays WAV data of 16-bit samples only; this file holds " +
                         std::to_string(facts.BitsPerSample) + "-bit samples");
-    if (takes && frameBytes && dataBytes % frameBytes)
-        notes.push_back("dropped: the last " + std::to_string(dataBytes % frameBytes) + " bytes make no whole frame");
+    if (takes && data.LeftOverBytes)
+        notes.push_back("dropped: the last " + std::to_string(data.LeftOverBytes) + " bytes make no whole frame");
     if (takes && wav && frames % block)
         notes.push_back("dropped without loop: the last " + std::to_string(frames % block) + " frames, a partial block at block length " +
                         std::to_string(block) + " (with loop the block goes on from the start)");

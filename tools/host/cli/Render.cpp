@@ -19,16 +19,6 @@ namespace {
 constexpr int64_t kMostBlocks = 100000000;
 constexpr int kMostLevels = 16; // the plug-in meters its first 16 channel pins
 
-// Where the file's frames end for a run of the whole file, as the plug-in reads them: a raw file
-// from byte 0, a WAV file's data chunk as far as the file holds it.
-uint64_t FileFrames(const SampleFileFacts& facts, int32_t type, int32_t channels)
-{
-    const uint64_t frameBytes = uint64_t(channels) * uint64_t(RawSampleBytes(type));
-    if (frameBytes == 0)
-        return 0;
-    return (type == Wave16 ? facts.DataBytes : facts.Bytes) / frameBytes;
-}
-
 // What one run of blocks does with each block: the processing thread's state.
 struct BlockSink {
     Instance& Host;
@@ -145,7 +135,7 @@ int Render(const RenderOptions& options, const Console& console)
 
     const int32_t channels = view.Channels;
     const int32_t frames = view.Pins.Count;
-    const uint64_t fileFrames = FileFrames(facts, setup.Type, channels);
+    const uint64_t fileFrames = SampleDataOf(facts, setup.Type, channels).Frames;
     if (fileFrames == 0)
         return console.Fail("'" + setup.Input + "' holds no complete frame of samples");
     const uint32_t rate = options.Rate ? options.Rate : (wav && facts.SampleRate ? facts.SampleRate : 44100);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stream/FileType.h"
+
 namespace refhost::cli {
 
 namespace {
@@ -57,6 +59,18 @@ void ReadWavHeader(std::FILE* file, SampleFileFacts& facts)
 }
 
 } // namespace
+
+SampleData SampleDataOf(const SampleFileFacts& facts, int32_t type, int32_t channels)
+{
+    SampleData data;
+    data.FrameBytes = channels > 0 ? uint64_t(channels) * uint64_t(RawSampleBytes(type)) : 0;
+    data.Bytes = type == Wave16 ? facts.DataBytes : facts.Bytes;
+    if (data.FrameBytes) {
+        data.Frames = data.Bytes / data.FrameBytes;
+        data.LeftOverBytes = data.Bytes % data.FrameBytes;
+    }
+    return data;
+}
 
 std::string WavLayoutNote(const SampleFileFacts& facts)
 {

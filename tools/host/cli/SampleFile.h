@@ -21,6 +21,16 @@ struct SampleFileFacts {
     std::string OddChunk;           // the first chunk of odd size ahead of "data", "" for none
 };
 
+// The sample data of a file as the plug-in reads it: a raw file from byte 0, a WAV file's data chunk
+// as far as the file holds it, in frames of `channels` samples of the type's width.
+struct SampleData {
+    uint64_t FrameBytes = 0; // 0 for a type or channel count that makes no frame
+    uint64_t Bytes = 0;
+    uint64_t Frames = 0;
+    uint64_t LeftOverBytes = 0; // after the last whole frame
+};
+SampleData SampleDataOf(const SampleFileFacts& facts, int32_t type, int32_t channels);
+
 // What in a WAV file's layout makes the plug-in's own walk go astray, as a clause fit to follow a
 // refusal ("; its chunk ..."); "" when nothing does.
 std::string WavLayoutNote(const SampleFileFacts& facts);
