@@ -3,7 +3,6 @@
 // the status pin rose.
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,29 +11,12 @@
 #include <vector>
 
 #include "Cli.h"
+#include "SndfileDecode.h"
 
 namespace {
 
-struct Decoded {
-    int channels = 0;
-    int rate = 0;
-    std::vector<short> samples; // interleaved
-};
-
-Decoded Decode(const std::string& path)
-{
-    Decoded d;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return d;
-    d.channels = info.channels;
-    d.rate = info.samplerate;
-    d.samples.resize(size_t(info.frames) * size_t(info.channels));
-    sf_readf_short(file, d.samples.data(), info.frames);
-    sf_close(file);
-    return d;
-}
+using clitest::Decoded;
+using clitest::DecodeWithSndfile;
 
 TEST(BundledSample, PlaysBackEqualToTheSourceUpToTheBlockWhereTheStatusRose)
 {
@@ -47,8 +29,8 @@ TEST(BundledSample, PlaysBackEqualToTheSourceUpToTheBlockWhereTheStatusRose)
                                           "-o", output}, out, err);
     ASSERT_EQ(status, 0) << err.str();
 
-    const Decoded source = Decode(TESSARON_SAMPLE);
-    const Decoded played = Decode(output);
+    const Decoded source = DecodeWithSndfile(TESSARON_SAMPLE, 1.0);
+    const Decoded played = DecodeWithSndfile(output, 1.0);
     ASSERT_EQ(source.channels, 2);
     ASSERT_EQ(played.channels, source.channels);
     EXPECT_EQ(played.rate, source.rate);

@@ -12,36 +12,14 @@
 #include <vector>
 
 #include "Cli.h"
+#include "SndfileDecode.h"
 #include "support/ScratchDir.h"
 #include "support/WavBuilder.h"
 
 namespace {
 
-struct Decoded {
-    int channels = 0;
-    int rate = 0;
-    std::vector<double> samples; // interleaved, full scale +-1
-};
-
-// Read back with the normalisation off, so that integers come out exactly: 16-bit samples as
-// their own values, 32-bit ones exactly, floats as written.
-Decoded Decode(const std::string& path, double scale)
-{
-    Decoded d;
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return d;
-    d.channels = info.channels;
-    d.rate = info.samplerate;
-    sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
-    d.samples.resize(size_t(info.frames) * size_t(info.channels));
-    sf_readf_double(file, d.samples.data(), info.frames);
-    for (double& s : d.samples)
-        s /= scale;
-    sf_close(file);
-    return d;
-}
+using clitest::Decoded;
+using clitest::DecodeWithSndfile;
 
 // The rate and channels go before -n, so that sox synthesises at the file's own rate.
 int Sox(const std::string& arguments)
@@ -129,9 +107,9 @@ TEST_F(Conformance, WavFilesOfOtherToolsPlayAsLibsndfileDecodesThem)
         const std::string output = File(c.name + ".out.wav");
         const Result r = Play({input, "--block", std::to_string(kBlock), "-o", output});
         ASSERT_EQ(r.status, 0) << r.err;
-        const Decoded source = Decode(input, 32768.0);
+        const Decoded source = DecodeWithSndfile(input, 32768.0);
         ASSERT_EQ(source.channels, c.channels);
-        const Decoded played = Decode(output, 32768.0);
+        const Decoded played = DecodeWithSndfile(output, 32768.0);
         EXPECT_EQ(played.rate, 22050);
         // Without loop the plug-in drops a WAV file's last, partial block.
         ExpectSameFrames(played, source, size_t(frames / kBlock * kBlock));
@@ -192,8 +170,8 @@ TEST_F(Conformance, RawFilesOfEveryTypePlayAsSoxDecodesThem)
         const Result r = Play(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const bool integers = std::string(c.format).rfind("pcm", 0) == 0;
-        const Decoded source = Decode(reference, integers ? c.scale : 1.0);
-        const Decoded played = Decode(output, integers ? c.scale : 1.0);
+        const Decoded source = DecodeWithSndfile(reference, integers ? c.scale : 1.0);
+        const Decoded played = DecodeWithSndfile(output, integers ? c.scale : 1.0);
         // Integer8 is read unsigned, 0 to 255, and not centred: one full scale above sox's reading.
         ExpectSameFrames(played, source, kFrames, c.offset);
     }
