@@ -49,6 +49,13 @@ public:
 
     // Any thread: as full as the reader makes it (see WantsFill).
     bool Satisfied() const { return WantsFill() < 0; }
+    // Tests, any thread: the bytes the ring holds from the consumer's position on.
+    uint64_t HeldAheadForTests() const
+    {
+        const uint32_t fill = FillOf(Fill.load(std::memory_order_acquire));
+        const uint32_t released = Released.load(std::memory_order_acquire);
+        return fill > released ? fill - released : 0;
+    }
 
 private:
     static constexpr uint64_t kEnded = 0x80000000u;

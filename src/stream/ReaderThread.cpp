@@ -45,6 +45,7 @@ struct ReaderThread::State {
     std::vector<Served> Rings;
     unsigned Readers = 0;                // threads serving the rings (or about to end)
     std::atomic<bool> Closing{false};    // the module's object has gone: end at the next look
+    std::atomic<uint64_t> IdleLooks{0};  // looks that found nothing to read
 
     void Run();
     // Under Lock: a thread more, while fewer serve than the rings and the limit allow.
@@ -132,6 +133,11 @@ bool ReaderThread::Serving()
     return Held->Readers > 0;
 }
 
+uint64_t ReaderThread::IdleLooks() const
+{
+    return Held->IdleLooks.load(std::memory_order_relaxed);
+}
+
 void ReaderThread::SetMostReadersForTests(unsigned most)
 {
     MostReaders.store(most > 0 ? most : kMostReaders, std::memory_order_relaxed);
@@ -157,6 +163,7 @@ void ReaderThread::State::Run()
             }
         }
         if (!emptiest) {
+            IdleLooks.fetch_add(1, std::memory_order_relaxed);
             Looked.wait_for(hold, std::chrono::milliseconds(kReadAheadLookMs));
             continue;
         }

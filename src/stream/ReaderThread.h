@@ -31,6 +31,9 @@ public:
     void Wake();
     // Whether a thread serves rings (they end soon after the last has gone).
     bool Serving();
+    // Looks of the threads that found no ring to fill, since the module loaded: how many looks a
+    // refill waited for, as tests see it. Any thread.
+    uint64_t IdleLooks() const;
     // Tests and measurements: at most `most` threads from the next ring attached on (0: the
     // module's own limit). Threads already running stay.
     static void SetMostReadersForTests(unsigned most);
