@@ -191,8 +191,9 @@ TEST_F(Headless, AFullQueueRefusesPosts)
 TEST_F(Headless, APostNeverWaitsForTheWindowSystemsLock)
 {
     bool finished = false;
+    std::future<size_t> poster; // let go after the lock, so that a poster that waits can end
     hl::WhileWindowSystemLocked([&] {
-        auto poster = std::async(std::launch::async, [&] {
+        poster = std::async(std::launch::async, [&] {
             for (WParam i = 0; i < 10; ++i)
                 hl::PostMessage(Dialog, msg::App, i);
             return hl::PendingMessages(Dialog);
