@@ -21,11 +21,12 @@ namespace {
 
 // How many reads may be in progress at once. One slow read (a network share's hiccup, a busy
 // disk's seek) holds up only the thread that makes it, while the others keep the other rings
-// full. Measured with 128 streams paced at real time (stereo, 16-bit, 48 kHz) and every 8th read
-// stalling 30 ms: one thread fell behind (hundreds of the streams' own reads of the file in 8 s),
-// two still did now and then, four made none and eight none either. Every thread more costs a
-// stack and a wake-up while idle, and reads of one disk gain nothing from many more in flight, so
-// four it is (tests/stream/ReadersSideBySide.cpp measures it).
+// full. Measured with 128 streams paced at real time (stereo, 16-bit, 48 kHz, 40 s) on a disk
+// where every 8th read stalls 30 ms (tests/stream/ReadersSideBySide.cpp): one thread served about
+// two thirds of what the streams took, so they read the file themselves 8230 times, the longest
+// block 30 ms; two, four and eight threads made no such read, the longest block under 1 ms. Two
+// leave a margin of a third at that rate, four of almost three (or room for twice the channels);
+// more buy nothing from one disk and cost a stack and an idle look each, so four it is.
 constexpr unsigned kMostReaders = 4;
 
 std::atomic<unsigned> MostReaders{kMostReaders};
