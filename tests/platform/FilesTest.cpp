@@ -22,7 +22,9 @@
 #include "support/ScratchDir.h"
 #include "support/Watchdog.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -221,7 +223,13 @@ TEST(FileStreamTest, FifosAndDevicesAreRefusedWithoutWaiting)
     testsupport::ScratchDir dir;
     std::vector<std::string> notFiles;
 #if defined(_WIN32)
-    notFiles = {"NUL", "CON", "\\\\.\\NUL"};
+    // A named pipe with a server waiting: opening it would connect at once, and reads would wait
+    // for the server.
+    const std::string pipe = "\\\\.\\pipe\\tessaron-files-" + std::to_string(::GetCurrentProcessId());
+    HANDLE server = ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
+                                       4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    notFiles = {"NUL", "CON", "\\\\.\\NUL", pipe};
 #else
     const std::string fifo = dir.File("named.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -236,6 +244,9 @@ TEST(FileStreamTest, FifosAndDevicesAreRefusedWithoutWaiting)
         EXPECT_FALSE(stream.Open(path.c_str()));
         EXPECT_FALSE(platform::CanOpenForReading(path.c_str()));
     }
+#if defined(_WIN32)
+    ::CloseHandle(server);
+#endif
     // A regular file beside them still opens.
     const std::string file = dir.File("plain.bin");
     testsupport::WriteBytes(file, {1, 2, 3});
