@@ -19,7 +19,9 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    bool Open(const char* path);            // for reading; false for a directory or a missing file
+    // For reading, without waiting: false for a missing file and for anything that is not a
+    // regular file (a directory, a FIFO, a device), which is refused before any read.
+    bool Open(const char* path);
     bool DuplicateOf(const FileHandle& other); // a second handle on the same file, with a position of its own
     void Close();
     bool IsOpen() const { return Os != kNone; }

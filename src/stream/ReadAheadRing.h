@@ -9,8 +9,9 @@
 // A seek starts a new generation. The generation and the end of the fill share one atomic word,
 // which the reader advances only by a compare-and-swap against the word it read before its read:
 // a chunk read for an old position, or for the old file, is never delivered. The consumer reads
-// only bytes the current generation delivered, and the reader is one thread, so the memory a stale
-// read writes into holds nothing the consumer reads.
+// only bytes the current generation delivered, and one reader at a time fills a ring (the reader
+// threads hand a ring from one to the next under their lock), so the memory a stale read writes
+// into holds nothing the consumer reads.
 //
 // File offsets are below 2^31 (the stream refuses larger files), which leaves the fill word's bit 31
 // to say that the file ended there for the reader (a failed or unexpectedly empty read).
@@ -38,7 +39,7 @@ public:
     int64_t EndAtOrBefore(int64_t offset) const;
     void MoveTo(int64_t offset);
 
-    // ---- Reader thread ----
+    // ---- Reader threads: one at a time ----
     // The bytes ahead of the consumer, when the ring wants filling; -1 when it is full, holds the
     // rest of the file, or its reads have ended.
     int64_t WantsFill() const;
@@ -48,6 +49,13 @@ public:
 
     // Any thread: as full as the reader makes it (see WantsFill).
     bool Satisfied() const { return WantsFill() < 0; }
+    // Tests, any thread: the bytes the ring holds from the consumer's position on.
+    uint64_t HeldAheadForTests() const
+    {
+        const uint32_t fill = FillOf(Fill.load(std::memory_order_acquire));
+        const uint32_t released = Released.load(std::memory_order_acquire);
+        return fill > released ? fill - released : 0;
+    }
 
 private:
     static constexpr uint64_t kEnded = 0x80000000u;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The module's one reader thread, shared by every open stream's read-ahead: it fills the emptiest
-// ring first, one chunk at a time, and looks again every few milliseconds or when woken. It is
-// started with the first ring and ends when the last has gone.
+// The module's readers, shared by every open stream's read-ahead: a few threads (one per ring, up
+// to a small limit), so that one slow read holds up no other ring. Each fills the emptiest ring
+// that no other thread is reading, one chunk at a time, and looks again every few milliseconds or
+// when woken. They start with the rings and end when the last has gone.
 //
 // Threads: Attach, Detach and Wake run on host or dialog threads, never on the processing thread
 // (the lock they take is held by the reader only while it chooses a ring, never during a read).
@@ -28,8 +29,14 @@ public:
     void Detach(const ReadAheadRing* ring);
     // Looks at the rings now.
     void Wake();
-    // Whether a thread serves rings (it ends soon after the last has gone).
+    // Whether a thread serves rings (they end soon after the last has gone).
     bool Serving();
+    // Looks of the threads that found no ring to fill, since the module loaded: how many looks a
+    // refill waited for, as tests see it. Any thread.
+    uint64_t IdleLooks() const;
+    // Tests and measurements: at most `most` threads from the next ring attached on (0: the
+    // module's own limit). Threads already running stay.
+    static void SetMostReadersForTests(unsigned most);
 
     struct State;
 

@@ -123,6 +123,52 @@ TEST(FileReadFaults, AFailingReadEndsTheStreamAsTheEndWould)
     }
 }
 
+// A read (or a take) that empties the buffer and goes on from the source leaves the buffer behind
+// it: a small step back afterwards, to where the buffer's arithmetic would still reach, and one
+// back into what the buffer really held, both read the file's bytes from there.
+TEST(FileReadFaults, AStepBackAfterAReadThatWentOnFromTheSourceReadsTheFile)
+{
+    const std::string path = WriteTestFile(4096);
+    const std::vector<uint8_t> contents = FileBytes(4096);
+    struct Case {
+        const char* Name;
+        bool Take;
+        int64_t Back;
+    };
+    const Case cases[] = {
+        {"read, a step back of 5", false, -5},
+        {"read, back into the old buffer", false, -80},
+        {"take, a step back of 5", true, -5},
+        {"take, back into the old buffer", true, -80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileStream stream;
+        ASSERT_TRUE(stream.Open(path.c_str()));
+        char buffer[64];
+        ASSERT_TRUE(stream.SetBuffer(buffer, sizeof buffer));
+        LateSource source(contents);
+        stream.SetSource(&source);
+        uint8_t got[100];
+        ASSERT_EQ(stream.Read(got, 1, 10), 10u); // the buffer now holds bytes 0 to 63
+        source.Holding = true;
+        if (c.Take) {
+            const uint8_t* taken = stream.TakeBuffered(100);
+            ASSERT_NE(taken, nullptr);
+            EXPECT_EQ(std::memcmp(taken, &contents[10], 100), 0);
+        } else {
+            ASSERT_EQ(stream.Read(got, 1, 100), 100u);
+            EXPECT_EQ(std::memcmp(got, &contents[10], 100), 0);
+        }
+        ASSERT_EQ(stream.Tell(), 110);
+        ASSERT_TRUE(stream.Seek(c.Back, Origin::Current));
+        const size_t at = size_t(110 + c.Back);
+        ASSERT_EQ(stream.Read(got, 1, 20), 20u);
+        EXPECT_EQ(std::memcmp(got, &contents[at], 20), 0);
+        EXPECT_EQ(stream.Tell(), int64_t(at) + 20);
+    }
+}
+
 // A disk that fails every few reads: reading on after each failure (with a seek to where the
 // stream stands) delivers the whole file in order, and ends where it ends.
 TEST(FileReadFaults, ReadingOnAfterEachFailureDeliversTheFile)

@@ -13,11 +13,20 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/FileStream.h"
 #include "platform/Path.h"
 #include "platform/ProcessInfo.h"
+#include "support/ScratchDir.h"
+#include "support/Watchdog.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace platformtest {
 namespace {
@@ -204,6 +213,44 @@ TEST(FileStreamTest, ClosedAndMissingStreamsAnswerSafely)
     ASSERT_TRUE(stream.Open(temp.Path.c_str()));
     stream.Close();
     EXPECT_EQ(stream.Tell(), -1);
+}
+
+// Only a regular file opens: a FIFO (whose open would wait for a writer for ever) and a device
+// are refused at once by every way in, as a directory is. A hang here is the fault; the watchdog
+// turns it into a failure.
+TEST(FileStreamTest, FifosAndDevicesAreRefusedWithoutWaiting)
+{
+    testsupport::ScratchDir dir;
+    std::vector<std::string> notFiles;
+#if defined(_WIN32)
+    // A named pipe with a server waiting: opening it would connect at once, and reads would wait
+    // for the server.
+    const std::string pipe = "\\\\.\\pipe\\tessaron-files-" + std::to_string(::GetCurrentProcessId());
+    HANDLE server = ::CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES,
+                                       4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    notFiles = {"NUL", "CON", "\\\\.\\NUL", pipe};
+#else
+    const std::string fifo = dir.File("named.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    notFiles = {fifo, "/dev/null", "/dev/zero", "/dev/tty"};
+#endif
+    testsupport::Watchdog watchdog("opening a file that is not a file", std::chrono::seconds(30));
+    for (const std::string& path : notFiles) {
+        SCOPED_TRACE(path);
+        platform::FileHandle handle;
+        EXPECT_FALSE(handle.Open(path.c_str()));
+        FileStream stream;
+        EXPECT_FALSE(stream.Open(path.c_str()));
+        EXPECT_FALSE(platform::CanOpenForReading(path.c_str()));
+    }
+#if defined(_WIN32)
+    ::CloseHandle(server);
+#endif
+    // A regular file beside them still opens.
+    const std::string file = dir.File("plain.bin");
+    testsupport::WriteBytes(file, {1, 2, 3});
+    EXPECT_TRUE(platform::CanOpenForReading(file.c_str()));
 }
 
 // A handle reads at the offsets asked, up to the end of the file, and a duplicate reads the same

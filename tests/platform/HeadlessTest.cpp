@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestTemplate.h"
 #include "platform/headless/HeadlessTesting.h"
@@ -177,6 +182,128 @@ TEST_F(Headless, AFullQueueRefusesPosts)
     EXPECT_EQ(hl::PumpMessages(), int(hl::kPostQueueCapacity));
     EXPECT_TRUE(hl::PostMessage(Dialog, msg::App, 0)) << "room again once pumped";
     hl::PumpMessages();
+}
+
+// A post never waits for the window system's lock, which every pump, send and creation takes:
+// a processing thread posts while many dialogs' threads pump. Here the lock is held throughout
+// while another thread posts; were the post to take it, the poster would not finish until the
+// lock is let go, and the check inside would see it unfinished.
+TEST_F(Headless, APostNeverWaitsForTheWindowSystemsLock)
+{
+    bool finished = false;
+    std::future<size_t> poster; // let go after the lock, so that a poster that waits can end
+    hl::WhileWindowSystemLocked([&] {
+        poster = std::async(std::launch::async, [&] {
+            for (WParam i = 0; i < 10; ++i)
+                hl::PostMessage(Dialog, msg::App, i);
+            return hl::PendingMessages(Dialog);
+        });
+        // Generous: a post that waited for the lock never finishes in here, however long.
+        finished = poster.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (finished) {
+            EXPECT_EQ(poster.get(), 10u);
+        }
+    });
+    EXPECT_TRUE(finished) << "a post waited for the lock";
+    EXPECT_EQ(hl::PumpMessages(), 10);
+}
+
+// What a dialog's thread received of the posters' messages: wParam the poster and its count,
+// lParam the handle the poster posted to.
+struct Received {
+    WindowHandle Window;
+    WParam W;
+    LParam L;
+};
+thread_local std::vector<Received>* ReceivedHere = nullptr;
+
+LResult ReceivingDialogProc(WindowHandle window, uint32_t message, WParam w, LParam l)
+{
+    if (message == msg::App && ReceivedHere)
+        ReceivedHere->push_back({window, w, l});
+    return message == msg::InitDialog ? 0 : 1;
+}
+
+// Many threads post to many dialogs while each dialog's thread pumps, and, in the second run,
+// destroys its dialog now and then and makes another, whose handle the posters take up: every
+// message arrives once, at the window it was posted to, in each poster's order; a post on its way
+// to a window that has gone never reaches the window made after it.
+TEST(HeadlessThreads, PostsFromManyThreadsArriveOnceInOrderWhileOthersPump)
+{
+    constexpr int kDialogs = 6, kPosters = 4, kPostsEach = 3000;
+    for (const bool churn : {false, true}) {
+        SCOPED_TRACE(churn ? "dialogs destroyed and made again" : "dialogs kept");
+        std::atomic<WindowHandle> current[kDialogs] = {};
+        std::atomic<int> ready{0}, postersDone{0};
+        // Successful posts per dialog, when the dialogs are kept.
+        std::atomic<long> posted[kDialogs] = {};
+        std::vector<Received> received[kDialogs];
+
+        std::vector<std::thread> owners;
+        for (int d = 0; d < kDialogs; ++d) {
+            owners.emplace_back([&, d] {
+                ReceivedHere = &received[d];
+                WindowHandle dialog = hl::CreateDialogWindow(TestDialogTemplate(), nullptr, &ReceivingDialogProc, 0);
+                current[d] = dialog;
+                ++ready;
+                int rounds = 0;
+                while (postersDone.load() < kPosters) {
+                    hl::PumpMessages();
+                    if (churn && ++rounds % 50 == 0) {
+                        WindowHandle next = hl::CreateDialogWindow(TestDialogTemplate(), nullptr, &ReceivingDialogProc, 0);
+                        current[d] = next;
+                        hl::DestroyWindow(dialog);
+                        dialog = next;
+                    }
+                    std::this_thread::yield();
+                }
+                hl::PumpMessages();
+                hl::DestroyWindow(dialog);
+                ReceivedHere = nullptr;
+            });
+        }
+        while (ready.load() < kDialogs)
+            std::this_thread::yield();
+
+        std::vector<std::thread> posters;
+        for (int p = 0; p < kPosters; ++p) {
+            posters.emplace_back([&, p] {
+                for (int i = 0; i < kPostsEach; ++i) {
+                    const int d = (i + p) % kDialogs;
+                    const WindowHandle to = current[d].load();
+                    const WParam w = WParam(p) << 24 | WParam(i);
+                    while (!hl::PostMessage(to, msg::App, w, LParam(to))) {
+                        if (churn)
+                            break; // gone, or full: either is an answer here
+                        std::this_thread::yield();
+                    }
+                    if (!churn)
+                        ++posted[d];
+                }
+                ++postersDone;
+            });
+        }
+        for (std::thread& t : posters)
+            t.join();
+        for (std::thread& t : owners)
+            t.join();
+
+        for (int d = 0; d < kDialogs; ++d) {
+            WParam last[kPosters];
+            std::fill(std::begin(last), std::end(last), ~WParam(0));
+            for (const Received& r : received[d]) {
+                EXPECT_EQ(LParam(r.Window), r.L) << "a post reached a window it was not posted to";
+                const size_t poster = size_t(r.W >> 24);
+                ASSERT_LT(poster, size_t(kPosters));
+                const WParam count = r.W & 0xFFFFFF;
+                EXPECT_TRUE(last[poster] == ~WParam(0) || count > last[poster]) << "out of the poster's order";
+                last[poster] = count;
+            }
+            if (!churn) {
+                EXPECT_EQ(long(received[d].size()), posted[d].load()) << "every post arrives once";
+            }
+        }
+    }
 }
 
 TEST_F(Headless, OpenFileDialogRecordsItsRequestAndFollowsTheScript)

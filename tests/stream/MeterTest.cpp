@@ -47,6 +47,26 @@ TEST(Meter, GainAndLevelOfAConstantBlock)
     }
 }
 
+// A channel pin shorter than pin 0 is gained and metered over its own Count: of a constant file
+// its level is pin 0's, not one lowered by the elements it does not have.
+TEST(Meter, AShorterPinIsMeteredOverItsOwnCount)
+{
+    const std::string dir = RunningTestDir();
+    const std::string path = ConstantFile(dir, 1000, 2, 512);
+    StreamHost host(2, PIN_PLAY_BUFFER, 512);
+    host.SetPinCount(1, 128);
+    host.Play(path, Integer16, 2);
+    host.Plug().SetMeterOn(1);
+    host.Plug().SetGain(0.5);
+    host.Process();
+    EXPECT_EQ(host.Samples<double>(1), std::vector<double>(128, 500.0));
+    EXPECT_TRUE(host.GuardsIntact());
+    const double expected = 20.0 * std::log10(500.0) - host.Plug().LevelRef;
+    EXPECT_NEAR(host.Plug().Levels[0], expected, 1e-9);
+    EXPECT_NEAR(host.Plug().Levels[1], expected, 1e-9);
+    host.Stop();
+}
+
 TEST(Meter, SilentPinsMeasureMinusInfinity)
 {
     StreamHost host(2, PIN_PLAY_BUFFER, 32);

@@ -7,6 +7,12 @@
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
+#include <chrono>
+#include <future>
+#if !defined(_WIN32)
+#include "platform/headless/HeadlessTesting.h"
+#endif
+
 namespace streamtest {
 namespace {
 
@@ -147,6 +153,32 @@ TEST(Process, ProgressIsPostedOnChangeAtMostEvery200ms)
     host.Stop();
     UseRealTicks();
 }
+
+#if !defined(_WIN32)
+// The progress post waits for no lock of the window system, which every dialog's pump and every
+// send takes: here a block posts while the lock is held throughout. A post that took the lock
+// would not finish until the lock is let go, and the check inside would see the block unfinished.
+TEST(Process, TheProgressPostWaitsForNoLockOfTheWindowSystem)
+{
+    UseFakeTicks();
+    StreamHost host(2, PIN_PLAY_BUFFER, 10);
+    host.Play(FixturePath("raw_stereo_1000.i16"), Integer16, 2);
+    FakeTicks = 1000;
+    bool finished = false;
+    std::future<int32_t> block; // let go after the lock, so that a block that waits can end
+    platform::headless::WhileWindowSystemLocked([&] {
+        block = std::async(std::launch::async, [&] { return host.Process(); });
+        // Generous: a block that waited for the lock never finishes in here, however long.
+        finished = block.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    });
+    EXPECT_TRUE(finished) << "the block waited for the window system's lock";
+    EXPECT_EQ(host.Plug().LastPostTick, 1000u) << "posted";
+    platform::PumpMessages();
+    EXPECT_EQ(host.Plug().Dialog.PositionBar.GetPos(), 1);
+    host.Stop();
+    UseRealTicks();
+}
+#endif
 
 // A WAV file posts its progress as a raw one does, from the position in the whole file: the header
 // counts. One block of 10 stereo frames of a 4044-byte file stands at byte 84: 2 %.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/TestHooks.h"
 #include "stream/FileType.h"
 #include "stream/ReadAhead.h"
+#include "stream/ReadAheadRing.h"
 #include "stream/ReaderThread.h"
 #include "stream/SampleStream.h"
 #include "support/ScratchDir.h"
@@ -315,6 +317,171 @@ TEST_F(ReadAheadTest, StopAndDestroyNeverWaitForAStalledRead)
     SampleStream stream;
     ASSERT_TRUE(stream.Open(file.Path.c_str(), file.Probe, kBlockFrames));
     EXPECT_TRUE(stream.WaitForReadAheadForTests(3 * kStallMs + 5000));
+}
+
+// ---- One ring, filled by the test itself as a reader thread would ----
+
+// The file's bytes, as the ring must hand them out.
+std::vector<uint8_t> FileBytesOf(int seed)
+{
+    return Samples16(Pattern(seed));
+}
+
+// A ring on `path`, its file open beside it for the ring's own handle.
+struct RingOnFile {
+    platform::FileStream File;
+    ReadAheadRing Ring;
+    RingOnFile(const std::string& path, int64_t position)
+    {
+        EXPECT_TRUE(File.Open(path.c_str()));
+        EXPECT_TRUE(Ring.Prepare(File, 0, File.Length(), position));
+    }
+};
+
+// What a reader thread does while the ring wants filling; the reads it made (a bound stands in
+// for a reader that would spin).
+int FillAsTheReaderWould(ReadAheadRing& ring)
+{
+    int reads = 0;
+    while (ring.WantsFill() >= 0 && reads < 1000) {
+        ring.FillOnce();
+        ++reads;
+    }
+    return reads;
+}
+
+bool HoldsTheFilesBytes(ReadAheadRing& ring, const std::vector<uint8_t>& file, int64_t at, size_t bytes)
+{
+    std::vector<uint8_t> got(bytes);
+    return ring.Copy(at, got.data(), bytes) == bytes && std::memcmp(got.data(), &file[size_t(at)], bytes) == 0;
+}
+
+// The stream drained the ring and read on from the file by itself (its reader stalled longer than
+// the ring holds): the reader then fills from where the stream is, not from where it stopped.
+TEST_F(ReadAheadTest, AfterAStallTheReaderSkipsAheadToTheStream)
+{
+    const TestFile file = RawFile(Dir, 7);
+    const std::vector<uint8_t> bytes = FileBytesOf(7);
+    RingOnFile r(file.Path, 0);
+    FillAsTheReaderWould(r.Ring);
+    const int64_t filled = int64_t(kReadAheadStartBytes + kReadAheadRingBytes);
+    ASSERT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, kReadAheadStartBytes, kReadAheadRingBytes));
+    // Read on past the fill, as the stream does by itself: each read is asked of the ring first.
+    uint8_t block[4000];
+    int64_t at = filled;
+    for (int b = 0; b < 50; ++b, at += sizeof block)
+        EXPECT_EQ(r.Ring.Copy(at, block, sizeof block), 0u);
+    // The reader's next read is at the stream, and so are those after it.
+    r.Ring.FillOnce();
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, at, sizeof block)) << "the first read after the stall is behind the stream";
+    FillAsTheReaderWould(r.Ring);
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, at + int64_t(sizeof block), 64 * 1024));
+}
+
+// A block handed out by Take lies in the ring while it is converted: the reader does not fill its
+// memory until the stream's next call. The ring here is full, so that a block let go at once
+// would be the first room the reader fills.
+TEST_F(ReadAheadTest, ABlockTakenStaysUntilTheNextCall)
+{
+    const TestFile file = RawFile(Dir, 8);
+    const std::vector<uint8_t> bytes = FileBytesOf(8);
+    const int64_t from = int64_t(kReadAheadRingBytes); // the ring's first cell
+    RingOnFile r(file.Path, from);
+    FillAsTheReaderWould(r.Ring);
+    constexpr size_t kBlock = kReadAheadChunkBytes;
+    const uint8_t* block = r.Ring.Take(from, kBlock);
+    ASSERT_NE(block, nullptr);
+    FillAsTheReaderWould(r.Ring);
+    EXPECT_EQ(std::memcmp(block, &bytes[size_t(from)], kBlock), 0) << "the reader filled the block being converted";
+    // The next call lets it go, and the reader fills its room with what follows the ring.
+    ASSERT_NE(r.Ring.Take(from + int64_t(kBlock), 4000), nullptr);
+    EXPECT_GE(FillAsTheReaderWould(r.Ring), 1);
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, from + int64_t(kReadAheadRingBytes), kBlock));
+}
+
+// A file that shrank while open: the reader's read comes back empty, which is the end for it.
+// It stops asking, and the stream meets the end where the file now ends.
+TEST_F(ReadAheadTest, AnEmptyReadIsTheEndForTheReader)
+{
+    const TestFile file = RawFile(Dir, 9);
+    const std::vector<uint8_t> bytes = FileBytesOf(9);
+    RingOnFile r(file.Path, 0);
+    const uintmax_t shrunk = kReadAheadStartBytes + 10000;
+    std::error_code failed;
+    std::filesystem::resize_file(file.Path, shrunk, failed);
+    if (failed)
+        GTEST_SKIP() << "this system cannot shrink a file that is open: " << failed.message();
+    EXPECT_LE(FillAsTheReaderWould(r.Ring), 3) << "the reader kept reading a file that ended";
+    EXPECT_LT(r.Ring.WantsFill(), 0);
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, kReadAheadStartBytes, 10000));
+    EXPECT_EQ(r.Ring.EndAtOrBefore(int64_t(shrunk)), int64_t(shrunk));
+}
+
+// The start of the data is read at the opening; a read there that fails (first, or after a piece
+// came) leaves it holding what did come and no more: the first blocks are the file's own.
+TEST_F(ReadAheadTest, AFailedReadAtTheOpeningIsNotServedAsTheStartOfTheData)
+{
+    const TestFile file = RawFile(Dir, 10);
+    const std::vector<uint8_t> bytes = FileBytesOf(10);
+    platform::testhooks::FileReadFaults first;
+    first.FailEvery = 1;
+    platform::testhooks::FileReadFaults afterAPiece;
+    afterAPiece.ShortEvery = 1;
+    afterAPiece.ShortBytes = 5000;
+    afterAPiece.FailEvery = 2;
+    const platform::testhooks::FileReadFaults openings[] = {first, afterAPiece};
+    for (const auto& faults : openings) {
+        SCOPED_TRACE(faults.ShortEvery ? "a read fails after a piece came" : "the first read fails");
+        SampleStream stream;
+        platform::testhooks::SetFileReadFaults(faults);
+        const bool opened = stream.Open(file.Path.c_str(), file.Probe, kBlockFrames);
+        platform::testhooks::SetFileReadFaults({});
+        ASSERT_TRUE(opened);
+        const size_t blockBytes = size_t(kBlockFrames) * kChannels * 2;
+        for (size_t b = 0; b < 4; ++b) {
+            bool metEnd = false;
+            const uint8_t* block = stream.ReadRawBlock(kBlockFrames, false, metEnd);
+            EXPECT_FALSE(metEnd);
+            EXPECT_EQ(std::memcmp(block, &bytes[b * blockBytes], blockBytes), 0) << "block " << b;
+        }
+    }
+}
+
+// How soon the reader refills: at its first look after a chunk's room has been let go, never
+// waiting for the ring to run lower. Counted in the reader's idle looks, which go on every few
+// milliseconds while it waits, until its first read of the file; a reader that waited for more
+// room would make many, and one that never filled the ring would not get it full.
+TEST_F(ReadAheadTest, TheReaderRefillsAtItsNextLook)
+{
+    const TestFile file = RawFile(Dir, 11);
+    platform::FileStream opened;
+    ASSERT_TRUE(opened.Open(file.Path.c_str()));
+    auto ring = std::make_shared<ReadAheadRing>();
+    int64_t at = int64_t(kReadAheadStartBytes); // where the ring starts
+    ASSERT_TRUE(ring->Prepare(opened, 0, opened.Length(), at));
+    ASSERT_TRUE(ReaderThread::Shared().Attach(ring));
+    // Full, as far as the reader fills it: less than a chunk's room left. Looks bound the wait.
+    auto waitUntil = [&](auto done) {
+        const uint64_t from = ReaderThread::Shared().IdleLooks();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30); // a hang guard only
+        while (!done() && ReaderThread::Shared().IdleLooks() - from < 50 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+    auto full = [&] { return ring->HeldAheadForTests() > kReadAheadRingBytes - kReadAheadChunkBytes; };
+    std::vector<uint8_t> taken(kReadAheadChunkBytes + 4000);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitUntil(full)) << "the ring is not filled";
+        // A chunk's room and a little more let go at once; the reads are the reader's from here on.
+        platform::testhooks::SetFileReadFaults({});
+        const uint64_t before = ReaderThread::Shared().IdleLooks();
+        ASSERT_EQ(ring->Copy(at, taken.data(), taken.size()), taken.size());
+        at += int64_t(taken.size());
+        EXPECT_TRUE(waitUntil([] { return platform::testhooks::FileReadsSinceFaultsSet() > 0; })) << "not refilled";
+        EXPECT_LE(ReaderThread::Shared().IdleLooks() - before, 2u) << "looks before the refill";
+    }
+    ReaderThread::Shared().Detach(ring.get());
 }
 
 // One thread serves every stream; it ends when the last stream closes.

@@ -61,6 +61,10 @@ TESSARON_HEADLESS_API void TypeText(Handle window, const char* text);
 // CBN_SELCHANGE / LBN_SELCHANGE. Does nothing on a disabled control.
 TESSARON_HEADLESS_API bool UserSelect(Handle list, int index);
 
+// Runs `action` while holding the window system's one lock, as a pump, a send or a window's
+// creation in progress holds it: what `action` waits for must not need that lock. Posting does not.
+TESSARON_HEADLESS_API void WhileWindowSystemLocked(const std::function<void()>& action);
+
 // Windows alive in the system (all threads).
 TESSARON_HEADLESS_API size_t WindowCount();
 

@@ -72,8 +72,9 @@ TESSARON_HEADLESS_API std::thread::id GetWindowThread(Handle window);
 // Runs the window's procedure on its owner thread and answers its result: at once on that
 // thread, from another one as described at the top. 0 when there is no window.
 TESSARON_HEADLESS_API LResult SendMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
-// Any thread. False when the window does not exist or its queue is full. Takes a short lock of
-// the window table; allocates nothing (the queue's room is taken when the window is made).
+// Any thread. False when the window does not exist or its queue is full. Takes no lock and never
+// waits for one, whatever other threads do in the window system meanwhile (a processing thread
+// posts); allocates nothing (the queue's room is taken when the window is made).
 TESSARON_HEADLESS_API bool PostMessage(Handle window, uint32_t message, WParam w = 0, LParam l = 0);
 // The host's loop: runs the messages other threads sent to the calling thread's windows, then the
 // posted ones in the order they were posted, including those sent and posted meanwhile (a sent

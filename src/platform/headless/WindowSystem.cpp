@@ -44,6 +44,7 @@ void EndThread()
             gone.push_back(entry.first);
     for (uintptr_t id : gone) {
         Window* window = table.Windows[id].get();
+        table.FreeBox(*window);
         if (Window* parent = table.Find(window->Parent)) {
             auto& siblings = parent->Children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), window->Self), siblings.end());
@@ -102,16 +103,18 @@ constexpr size_t kControlQueueCapacity = 32;
 int ToPixelsX(int units) { return units * kBaseUnitX / 4; }
 int ToPixelsY(int units) { return units * kBaseUnitY / 8; }
 
-// Under the table's lock. The calling thread owns the window.
+// Under the table's lock. The calling thread owns the window. Null when no box is free for it
+// (as many windows as the system allows are alive).
 Handle AddWindow(WindowTable& table, std::unique_ptr<Window> window, size_t queueCapacity)
 {
-    const uintptr_t id = table.NextId;
-    table.NextId += 4;
+    uintptr_t id = 0;
+    window->Box = table.TakeBox(queueCapacity, window->BoxNumber, id);
+    if (!window->Box)
+        return nullptr;
     table.ThisThread();
     window->Self = reinterpret_cast<Handle>(id);
     window->Owner = std::this_thread::get_id();
     window->Proc = &ClassProc;
-    window->Queue.resize(queueCapacity);
     if (Window* parent = table.Find(window->Parent))
         parent->Children.push_back(window->Self);
     Handle handle = window->Self;
@@ -220,6 +223,8 @@ Handle CreateDialogWindow(const DialogTemplate& tpl, Handle parent, DialogProc p
         window->Bounds = {0, 0, ToPixelsX(tpl.Width), ToPixelsY(tpl.Height)};
         window->DlgProc = proc;
         dialog = AddWindow(table, std::move(window), kPostQueueCapacity);
+        if (!dialog)
+            return nullptr;
 
         for (int i = 0; i < tpl.ControlCount; ++i) {
             const ControlTemplate& line = tpl.Controls[i];
@@ -299,6 +304,7 @@ bool DestroyWindow(Handle handle)
         for (auto& focus : table.Focus)
             if (focus.second == *it)
                 focus.second = nullptr;
+        table.FreeBox(*window);
         table.Windows.erase(reinterpret_cast<uintptr_t>(*it));
     }
     return true;
@@ -359,17 +365,16 @@ LResult SendMessage(Handle handle, uint32_t message, WParam w, LParam l)
     return sent.Result;
 }
 
+// No lock: the box is found from the handle (PostBox). The order of posting is one counter for
+// all windows, so that a thread's loop runs its windows' posts in the order they came.
 bool PostMessage(Handle handle, uint32_t message, WParam w, LParam l)
 {
-    WindowTable& table = Table();
-    std::lock_guard<std::mutex> hold(table.Lock);
-    Window* window = table.Find(handle);
-    if (!window || window->QueueCount == window->Queue.size())
+    static std::atomic<uint64_t> nextSequence{1};
+    const uintptr_t id = reinterpret_cast<uintptr_t>(handle);
+    PostBox* box = BoxOf(Table(), id);
+    if (!box)
         return false;
-    const size_t slot = (window->QueueHead + window->QueueCount) % window->Queue.size();
-    window->Queue[slot] = {table.NextSequence++, message, w, l};
-    ++window->QueueCount;
-    return true;
+    return box->Post({id, nextSequence.fetch_add(1, std::memory_order_relaxed), message, w, l});
 }
 
 // Sent messages go first, as the system gives them precedence; only posted ones are counted.
@@ -397,18 +402,21 @@ int PumpMessages()
         {
             std::lock_guard<std::mutex> hold(table.Lock);
             Window* oldest = nullptr;
+            const PostedMessage* first = nullptr;
             for (auto& entry : table.Windows) {
                 Window* window = entry.second.get();
-                if (window->Owner != self || window->QueueCount == 0)
+                if (window->Owner != self || !window->Box)
                     continue;
-                if (!oldest || window->Queue[window->QueueHead].Sequence < oldest->Queue[oldest->QueueHead].Sequence)
+                const PostedMessage* front = window->Box->Front(entry.first);
+                if (front && (!first || front->Sequence < first->Sequence)) {
                     oldest = window;
+                    first = front;
+                }
             }
             if (!oldest)
                 return ran;
-            next = oldest->Queue[oldest->QueueHead];
-            oldest->QueueHead = (oldest->QueueHead + 1) % oldest->Queue.size();
-            --oldest->QueueCount;
+            next = *first;
+            oldest->Box->Pop();
             target = oldest->Self;
             proc = oldest->Proc;
             key = next.Message == msg::KeyDown || next.Message == msg::Char;
@@ -425,10 +433,16 @@ int PumpMessages()
 
 size_t PendingMessages(Handle handle)
 {
+    PostBox* box = BoxOf(Table(), reinterpret_cast<uintptr_t>(handle));
+    return box ? box->Count() : 0;
+}
+
+void WhileWindowSystemLocked(const std::function<void()>& action)
+{
     WindowTable& table = Table();
     std::lock_guard<std::mutex> hold(table.Lock);
-    Window* window = table.Find(handle);
-    return window ? window->QueueCount : 0;
+    if (action)
+        action();
 }
 
 bool WaitForSentMessage(int timeoutMs)

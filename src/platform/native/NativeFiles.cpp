@@ -10,21 +10,30 @@
 
 namespace platform {
 
-// A directory opens for reading here and fails only at the first read, so it is refused at once,
-// as Windows refuses it.
+// Only regular files are files here. A directory opens for reading and fails only at the first
+// read; a FIFO's open waits for a writer, for ever when none comes; a device may never end or may
+// act on being opened. So the path is looked at first and anything but a regular file is refused
+// without opening it; the open itself does not wait (a FIFO put in the file's place meanwhile
+// opens at once and is refused by the check of what was opened), and the descriptor reads in the
+// ordinary blocking way afterwards.
 bool FileHandle::Open(const char* path)
 {
     Close();
     if (!path)
         return false;
+    struct stat named {};
+    if (::stat(path, &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
     int fd = -1;
     do
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    struct stat opened {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }

@@ -22,7 +22,9 @@ HANDLE AsHandle(intptr_t os)
 
 // Others may write, rename or delete the file while it plays: the host's other tools do. A
 // directory opens only with backup semantics, never here, but the attributes are checked so that
-// no other road lets one through.
+// no other road lets one through. Only a file on a disk is a file: a named pipe, a console or a
+// device such as NUL or COM1 opens (without waiting) but is refused, as its reads may wait for
+// ever or never end.
 bool FileHandle::Open(const char* path)
 {
     Close();
@@ -34,7 +36,7 @@ bool FileHandle::Open(const char* path)
         return false;
     BY_HANDLE_FILE_INFORMATION information {};
     if (!::GetFileInformationByHandle(file, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || ::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
         return false;
     }
