@@ -1,0 +1,34 @@
+#pragma once
+
+// The figures of `render --stat`, per channel of what was written: the peak, the RMS, the DC offset
+// (the mean) and the samples beyond full scale, as sound tools report them.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Console.h"
+
+namespace refhost::cli {
+
+class ChannelStats {
+public:
+    explicit ChannelStats(int32_t channels);
+    // Processing thread: one block as written, interleaved, full scale +-1.0. No allocation.
+    void Add(const double* interleaved, size_t frames);
+    // After the render: one line per channel on the console's results, or one "stat" event each
+    // in JSON. Shown with --quiet too: the figures are what was asked for.
+    void Report(const Console& console) const;
+
+private:
+    struct Sums {
+        double Peak = 0.0;
+        double Squares = 0.0;
+        double Total = 0.0;
+        uint64_t Beyond = 0; // |v| > 1: clipped by an integer output
+    };
+    std::vector<Sums> PerChannel;
+    uint64_t Frames = 0;
+};
+
+} // namespace refhost::cli
