@@ -284,7 +284,7 @@ int Render(const RenderOptions& options, const Console& console)
         plot = std::make_unique<PlotRecorder>(channels, rate);
         host->SetInt(-1, 1); // the plug-in's level metering, at a gain of 1: the samples stay as they are
     }
-    std::unique_ptr<ChannelStats> stats = options.Stat ? std::make_unique<ChannelStats>(channels) : nullptr;
+    std::unique_ptr<ChannelStats> stats = options.Stat ? std::make_unique<ChannelStats>(channels, options.Format) : nullptr;
 
     const double fullScale = options.FullScale > 0.0 ? options.FullScale : FullScaleOf(view.Pins.Flags, setup.Type, setup.DeviceBits);
     ProgressLine progress(console.ErrIsTerminal && !console.Quiet && !console.Json && !local.ResultsToErr ? &console.Err : nullptr,

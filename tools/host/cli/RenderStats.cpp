@@ -5,7 +5,11 @@
 
 namespace refhost::cli {
 
-ChannelStats::ChannelStats(int32_t channels) : PerChannel(size_t(channels > 0 ? channels : 1)) {}
+ChannelStats::ChannelStats(int32_t channels, Encoding encoding) : PerChannel(size_t(channels > 0 ? channels : 1))
+{
+    if (encoding != Encoding::Float && encoding != Encoding::Double)
+        Scale = std::ldexp(1.0, EncodingBytes(encoding) * 8 - 1);
+}
 
 void ChannelStats::Add(const double* interleaved, size_t frames)
 {
@@ -17,13 +21,17 @@ void ChannelStats::Add(const double* interleaved, size_t frames)
             const double magnitude = std::fabs(v);
             // NaN is no level, but an integer output stores it as 0 and counts it as clipped.
             if (std::isnan(v)) {
-                ++sums.Beyond;
+                sums.Clipped += Scale > 0.0 ? 1 : 0;
                 continue;
             }
             sums.Peak = magnitude > sums.Peak ? magnitude : sums.Peak;
             sums.Squares += v * v;
             sums.Total += v;
-            sums.Beyond += magnitude > 1.0 ? 1 : 0;
+            // The output's rounding, to the nearest with ties to even, then its clamp.
+            if (Scale > 0.0) {
+                const double stored = std::nearbyint(v * Scale);
+                sums.Clipped += stored > Scale - 1.0 || stored < -Scale ? 1 : 0;
+            }
         }
     Frames += frames;
 }
@@ -54,14 +62,14 @@ void ChannelStats::Report(const Console& console) const
         if (console.Json) {
             console.Results() << JsonObject({{"event", "stat"}, {"channel", channel}, {"frames", Frames},
                                              {"peak", sums.Peak}, {"peak_db", Decibels(sums.Peak)}, {"rms", rms},
-                                             {"rms_db", Decibels(rms)}, {"dc", dc}, {"clipped", sums.Beyond}})
+                                             {"rms_db", Decibels(rms)}, {"dc", dc}, {"clipped", sums.Clipped}})
                               << "\n";
             continue;
         }
         char line[256];
         std::snprintf(line, sizeof line, "channel %d: peak %.6f (%s)  RMS %.6f (%s)  DC %+.6f  clipped %llu", channel,
                       sums.Peak, DecibelText(sums.Peak).c_str(), rms, DecibelText(rms).c_str(), dc,
-                      static_cast<unsigned long long>(sums.Beyond));
+                      static_cast<unsigned long long>(sums.Clipped));
         console.Results() << line << "\n";
     }
 }

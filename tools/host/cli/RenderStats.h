@@ -1,19 +1,21 @@
 #pragma once
 
 // The figures of `render --stat`, per channel of what was written: the peak, the RMS, the DC offset
-// (the mean) and the samples beyond full scale, as sound tools report them.
+// (the mean) and the samples the output's encoding clamps, as sound tools report them.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Console.h"
+#include "output/AudioOutput.h"
 
 namespace refhost::cli {
 
 class ChannelStats {
 public:
-    explicit ChannelStats(int32_t channels);
+    // `encoding`: the output's, whose clamping is counted (none for float and double).
+    ChannelStats(int32_t channels, Encoding encoding);
     // Processing thread: one block as written, interleaved, full scale +-1.0. No allocation.
     void Add(const double* interleaved, size_t frames);
     // After the render: one line per channel on the console's results, or one "stat" event each
@@ -25,9 +27,10 @@ private:
         double Peak = 0.0;
         double Squares = 0.0;
         double Total = 0.0;
-        uint64_t Beyond = 0; // |v| > 1: clipped by an integer output
+        uint64_t Clipped = 0; // clamped by the output's encoding
     };
     std::vector<Sums> PerChannel;
+    double Scale = 0.0; // 2^(bits-1) of an integer encoding; 0 for float and double
     uint64_t Frames = 0;
 };
 
