@@ -50,6 +50,13 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Text as written on either system: a Windows console stream ends its lines in CR LF.
+std::string Unix(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
 // The executable with `args`; standard error is kept in the scratch folder.
@@ -312,7 +319,7 @@ TEST(RenderCommand, StatGivesPeakRmsDcAndClippedSamplesPerChannel)
 
     const Said text = RunHost(dir, {"-q", "render", raw, "-c", "2", "--block", "100", "-n", "--stat"});
     ASSERT_EQ(text.Status, 0) << text.Err;
-    EXPECT_EQ(text.Out, "channel 1: peak 0.500000 (-6.02 dBFS)  RMS 0.395285 (-8.06 dBFS)  DC +0.125000  clipped 0\n"
+    EXPECT_EQ(Unix(text.Out), "channel 1: peak 0.500000 (-6.02 dBFS)  RMS 0.395285 (-8.06 dBFS)  DC +0.125000  clipped 0\n"
                         "channel 2: peak 0.999969 (-0.00 dBFS)  RMS 0.999969 (-0.00 dBFS)  DC +0.999969  clipped 0\n")
         << "--stat shows with --quiet too";
 }
