@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -481,27 +482,47 @@ TEST(RenderCommand, AClosedPipeEndsTheRenderWithOneLine)
     EXPECT_EQ(Lines(err), 1u) << err;
 }
 
-// The plug-in reads its file as it plays: one cut short meanwhile fails the render, which names the
-// frames left of the frames there were and writes nothing.
-TEST(RenderCommand, ASourceThatShrinksWhilePlayingFailsAndWritesNothing)
+// The plug-in reads its file as it plays: one cut short or written over meanwhile fails the render,
+// which says what happened to the file (the frames left of the frames there were) and writes nothing.
+TEST(RenderCommand, ASourceThatShrinksOrChangesWhilePlayingFailsAndWritesNothing)
 {
-    testsupport::ScratchDir dir;
-    const std::string wav = dir.File("long.wav");
-    testsupport::WriteBytes(wav, testsupport::SimpleWav(1, 8000, Ramp(8000 * 10)));
-    const std::string out = dir.File("out.wav");
-    outputtest::HelperProcess host(kHost, {"render", wav, "--speed", "4", "-o", out},
-                                   outputtest::HelperProcess::ErrorTo{dir.File("stderr.txt")});
-    // Under way once its temporary file is there beside the input and standard error's file.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.Path()), {}); };
-    while (entries() < 3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::filesystem::resize_file(wav, 44 + 2 * 20000);
-    EXPECT_EQ(host.Wait(), 1);
-    const std::string err = ReadText(dir.File("stderr.txt"));
-    EXPECT_THAT(err, HasSubstr("the file shrank while playing: 20000 of 80000 frames"));
-    EXPECT_FALSE(std::filesystem::exists(out));
-    EXPECT_EQ(entries(), 2) << "the input and standard error's file only";
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string&)> Change;
+        std::string Says;
+    };
+    const std::vector<Case> cases = {
+        {"shrinks", [](const std::string& path) { std::filesystem::resize_file(path, 44 + 2 * 20000); },
+         "the file shrank while playing: 20000 of 80000 frames"},
+        {"changes",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(44 + 2 * 40000);
+             file.write("\x7f\x7f", 2);
+         },
+         "the file changed while playing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testsupport::ScratchDir dir;
+        const std::string wav = dir.File("long.wav");
+        testsupport::WriteBytes(wav, testsupport::SimpleWav(1, 8000, Ramp(8000 * 10)));
+        const std::string out = dir.File("out.wav");
+        outputtest::HelperProcess host(kHost, {"render", wav, "--speed", "4", "-o", out},
+                                       outputtest::HelperProcess::ErrorTo{dir.File("stderr.txt")});
+        // Under way once its temporary file is there beside the input and standard error's file.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.Path()), {}); };
+        while (entries() < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        c.Change(wav);
+        EXPECT_EQ(host.Wait(), 1);
+        const std::string err = ReadText(dir.File("stderr.txt"));
+        EXPECT_THAT(err, HasSubstr(c.Says));
+        EXPECT_EQ(Lines(err), 1u) << err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(entries(), 2) << "the input and standard error's file only";
+    }
 }
 
 // A render paced far below real time wakes for an interrupt while it waits for its next block.
