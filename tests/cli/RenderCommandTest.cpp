@@ -508,7 +508,7 @@ TEST(RenderCommand, ASourceThatShrinksOrChangesWhilePlayingFailsAndWritesNothing
         const std::string wav = dir.File("long.wav");
         testsupport::WriteBytes(wav, testsupport::SimpleWav(1, 8000, Ramp(8000 * 10)));
         const std::string out = dir.File("out.wav");
-        outputtest::HelperProcess host(kHost, {"render", wav, "--speed", "4", "-o", out},
+        outputtest::HelperProcess host(kHost, {"render", wav, "--speed", "2", "-o", out},
                                        outputtest::HelperProcess::ErrorTo{dir.File("stderr.txt")});
         // Under way once its temporary file is there beside the input and standard error's file.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);

@@ -94,7 +94,7 @@ TEST_F(UserGuide, EveryMessageOfTheTroubleshootingTableIsOneTheToolPrints)
              const std::string wav = Wav("long.wav", 1, 16, 8000 * 4);
              auto entries = [&] { return std::distance(std::filesystem::directory_iterator(Dir.Path()), {}); };
              const auto before = entries();
-             outputtest::HelperProcess host("tessaron-host", {"render", wav, "--speed", "4", "-o", Out()},
+             outputtest::HelperProcess host("tessaron-host", {"render", wav, "--speed", "1", "-o", Out()},
                                             outputtest::HelperProcess::ErrorTo{Dir.File("stderr.txt")});
              // Playing once the output's temporary file is there.
              const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);

@@ -215,6 +215,8 @@ int Render(const RenderOptions& options, const Console& console)
                                 kUsage);
     }
 
+    // Taken before the file is first read: whatever changes it from here on is seen at the end.
+    const SourceState before = StateOf(setup.Input);
     const SampleFileFacts facts = InspectSampleFile(setup.Input, &reason);
     if (!facts.Readable)
         return console.Fail("cannot read '" + setup.Input + "': " + reason);
@@ -295,7 +297,6 @@ int Render(const RenderOptions& options, const Console& console)
                    std::chrono::steady_clock::now(), move.Frame};
     sink.Buffers.resize(size_t(channels));
 
-    const SourceState before = StateOf(setup.Input);
     ProcessOptions run;
     run.AfterBlock = [&sink](int block) { return sink.AfterBlock(block); };
     host->Start();
