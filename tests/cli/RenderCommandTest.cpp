@@ -493,11 +493,11 @@ TEST(RenderCommand, ASourceThatShrinksOrChangesWhilePlayingFailsAndWritesNothing
     };
     const std::vector<Case> cases = {
         {"shrinks", [](const std::string& path) { std::filesystem::resize_file(path, 44 + 2 * 20000); },
-         "the file shrank while playing: 20000 of 80000 frames"},
+         "the file shrank while playing: 20000 of 24000 frames"},
         {"changes",
          [](const std::string& path) {
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-             file.seekp(44 + 2 * 40000);
+             file.seekp(44 + 2 * 20000);
              file.write("\x7f\x7f", 2);
          },
          "the file changed while playing"},
@@ -506,9 +506,9 @@ TEST(RenderCommand, ASourceThatShrinksOrChangesWhilePlayingFailsAndWritesNothing
         SCOPED_TRACE(c.Name);
         testsupport::ScratchDir dir;
         const std::string wav = dir.File("long.wav");
-        testsupport::WriteBytes(wav, testsupport::SimpleWav(1, 8000, Ramp(8000 * 10)));
+        testsupport::WriteBytes(wav, testsupport::SimpleWav(1, 8000, Ramp(8000 * 3)));
         const std::string out = dir.File("out.wav");
-        outputtest::HelperProcess host(kHost, {"render", wav, "--speed", "2", "-o", out},
+        outputtest::HelperProcess host(kHost, {"render", wav, "--speed", "1", "-o", out},
                                        outputtest::HelperProcess::ErrorTo{dir.File("stderr.txt")});
         // Under way once its temporary file is there beside the input and standard error's file.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);

@@ -91,7 +91,7 @@ TEST_F(UserGuide, EveryMessageOfTheTroubleshootingTableIsOneTheToolPrints)
         {"holds no complete frame of samples", [&] { return Run({"render", File("empty.i16", {}), "-o", Out()}); }},
         {"the file shrank while playing",
          [&] {
-             const std::string wav = Wav("long.wav", 1, 16, 8000 * 4);
+             const std::string wav = Wav("long.wav", 1, 16, 8000 * 2);
              auto entries = [&] { return std::distance(std::filesystem::directory_iterator(Dir.Path()), {}); };
              const auto before = entries();
              outputtest::HelperProcess host("tessaron-host", {"render", wav, "--speed", "1", "-o", Out()},
