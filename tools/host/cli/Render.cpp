@@ -209,10 +209,10 @@ int Render(const RenderOptions& options, const Console& console)
     // The container follows the name, and one this build cannot write is refused before anything plays.
     Container container = Container::Wav;
     if (!options.Null && options.Output != "-" && !IsThereButNoFile(options.Output)) {
-        if (!ContainerOfPath(NamedFile(options.Output), &container, &reason) ||
-            !ContainerTakes(container, options.Format, &reason))
-            return console.Fail(reason.rfind("cannot write", 0) == 0 ? reason : "cannot write '" + options.Output + "': " + reason,
-                                kUsage);
+        if (!ContainerOfPath(NamedFile(options.Output), &container, &reason))
+            return console.Fail(reason, kUsage); // names the path and what this build writes
+        if (!ContainerTakes(container, options.Format, &reason))
+            return console.Fail("cannot write '" + options.Output + "': " + reason, kUsage);
     }
 
     // Taken before the file is first read: whatever changes it from here on is seen at the end.
@@ -371,6 +371,8 @@ int Render(const RenderOptions& options, const Console& console)
     // With Loop: the output frames at which the file started again, as --plot marks them.
     if (setup.Loop)
         done.emplace_back("loops", JsonValue::Array(std::vector<JsonValue>(sink.LoopMarks.begin(), sink.LoopMarks.end())));
+    if (sink.LoopMarksNotKept > 0)
+        done.emplace_back("loops_not_listed", sink.LoopMarksNotKept);
     local.Result("done", done);
     host->Unload();
     return ReportViolations(*host, local, kDone);
