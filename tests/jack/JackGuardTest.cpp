@@ -92,7 +92,8 @@ TEST_F(JackGuard, APeriodWhoseLockIsBusyIsSilent)
     ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     EXPECT_TRUE(played.Jumps.empty()) << Describe(played);
-    EXPECT_GE(played.Gaps, busyPeriods) << Describe(played);
+    // Every busy period reached the capture as silence, but those an xrun kept from it.
+    EXPECT_GE(played.Gaps, busyPeriods - int(kSlipPeriods) * Server->XrunsOf("")) << Describe(played);
 }
 
 // A raw file's position counts blocks: after a new period length it goes on from the block of the
