@@ -123,13 +123,18 @@ TEST_F(JackGuard, ARawFilesPositionIsRightAfterAPeriodChange)
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
-    ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
-    const Jump& jump = played.Jumps[0];
     // The frame reached, taken down to a whole block of the old length by the position, then to a
-    // whole block of the new one.
-    EXPECT_EQ(jump.To % 256, 0) << Describe(played);
-    EXPECT_LE(jump.To, jump.Expected) << Describe(played);
-    EXPECT_GT(jump.To, jump.Expected - 256 - 64 * kSlipPeriods) << Describe(played);
+    // whole block of the new one: a step back of less than a new block, or none where the frame
+    // reached was on a block of the new length already.
+    ASSERT_LE(played.Jumps.size(), 1u) << Describe(played);
+    ASSERT_EQ(played.PeriodLengths.size(), 4u) << Describe(played);
+    EXPECT_EQ(played.PeriodLengths[2], 256u) << Describe(played);
+    if (!played.Jumps.empty()) {
+        const Jump& jump = played.Jumps[0];
+        EXPECT_EQ(jump.To % 256, 0) << Describe(played);
+        EXPECT_LE(jump.To, jump.Expected) << Describe(played);
+        EXPECT_GT(jump.To, jump.Expected - 256 - 64 * kSlipPeriods) << Describe(played);
+    }
 }
 
 // A script's file change that the plug-in cannot open is a warning with the script's line, and
