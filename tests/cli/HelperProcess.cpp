@@ -34,13 +34,22 @@ HelperProcess::HelperProcess(const std::string& program, const std::vector<std::
     StartOnPipe(args);
 }
 
+HelperProcess::HelperProcess(const std::string& program, const std::vector<std::string>& args, const ErrorTo& error)
+    : Program(program), ErrorPath(error.Path)
+{
+    StartOnPipe(args);
+}
+
 #ifndef _WIN32
 
 void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
 {
+    const int error = ErrorPath.empty() ? -1 : open(ErrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t child = fork();
     if (child == 0) {
         dup2(int(output), STDOUT_FILENO);
+        if (error >= 0)
+            dup2(error, STDERR_FILENO);
         const std::string path = BesideTests(Program);
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& arg : args)
@@ -49,6 +58,8 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
         execv(path.c_str(), argv.data());
         _exit(127);
     }
+    if (error >= 0)
+        close(error);
     Id = child > 0 ? child : 0;
 }
 
@@ -57,6 +68,8 @@ void HelperProcess::StartOnPipe(const std::vector<std::string>& args)
     int ends[2];
     if (pipe(ends) != 0)
         return;
+    // Our end stays ours: a child that held it too would never find its reader gone.
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
     Start(args, ends[1]);
     close(ends[1]);
     PipeEnd = ends[0];
@@ -128,6 +141,13 @@ bool HelperProcess::Running()
 
 void HelperProcess::Signal(int number) { kill(pid_t(Id), number); }
 
+void HelperProcess::CloseReadEnd()
+{
+    if (PipeEnd >= 0)
+        close(int(PipeEnd));
+    PipeEnd = -1;
+}
+
 #else
 
 void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
@@ -141,8 +161,19 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = reinterpret_cast<HANDLE>(output);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (!ErrorPath.empty()) {
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        error = CreateFileA(ErrorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (error != INVALID_HANDLE_VALUE)
+            startup.hStdError = error;
+    }
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    const BOOL created = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (error != INVALID_HANDLE_VALUE)
+        CloseHandle(error);
+    if (!created)
         return;
     CloseHandle(process.hThread);
     Id = reinterpret_cast<intptr_t>(process.hProcess);
@@ -231,6 +262,13 @@ bool HelperProcess::Running()
 }
 
 void HelperProcess::Signal(int) {}
+
+void HelperProcess::CloseReadEnd()
+{
+    if (PipeEnd != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(PipeEnd));
+    PipeEnd = -1;
+}
 
 #endif
 

@@ -18,6 +18,12 @@ public:
     HelperProcess(const std::string& program, const std::vector<std::string>& args);
     // Standard output on `path`, opened for writing at its end (for appending when `append`).
     HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append);
+    // Another program, standard output on a pipe and standard error into the file `errorPath`
+    // (made anew), for what the program says.
+    struct ErrorTo {
+        std::string Path;
+    };
+    HelperProcess(const std::string& program, const std::vector<std::string>& args, const ErrorTo& error);
     ~HelperProcess(); // ends a helper still running
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
@@ -26,6 +32,8 @@ public:
     // From the pipe: `count` bytes (fewer at its end), or everything up to its end.
     std::string Read(size_t count);
     std::vector<uint8_t> ReadToEnd();
+    // Closes our end of the pipe: the helper's next write finds no reader.
+    void CloseReadEnd();
     // Writes through the helper's standard output file, after the helper's own bytes.
     bool WriteToOutputFile(const std::string& text);
 
@@ -40,6 +48,7 @@ private:
     void StartOnPipe(const std::vector<std::string>& args);
 
     std::string Program;      // the file name beside the tests
+    std::string ErrorPath;    // "" = standard error as the test's
 
     intptr_t Id = 0;          // the process id natively, its handle on win32
     intptr_t PipeEnd = -1;    // our end of the pipe

@@ -21,7 +21,11 @@ enum ExitStatus : int {
     kContractBroken = 3 // the module broke a rule of the host interface (the work is still complete)
 };
 
-// One JSON value, already written out.
+// `text` fit for one line of a terminal: control characters (a newline in a file name, an escape
+// sequence) shown as \n, \r, \t or \xNN instead of acting.
+std::string OneLine(const std::string& text);
+
+// One JSON value, already written out. Texts are written as valid UTF-8 whatever their bytes.
 class JsonValue {
 public:
     JsonValue(const char* text);
@@ -60,6 +64,8 @@ struct Console {
     // An event of the work: "status rose in block 3" as text, {"event":"status_rose",...} in JSON.
     // Not shown with --quiet; an empty text is shown only in JSON.
     void Event(const std::string& text, const char* name, std::initializer_list<JsonField> fields) const;
+    // A result shown in JSON only (text stays quiet on success), as the event `name`.
+    void Result(const char* name, const std::vector<JsonField>& fields) const;
 };
 
 } // namespace refhost::cli

@@ -189,6 +189,8 @@ bool SetUpPlugIn(Instance& host, const PlaySetup& setup, int32_t blockLength, Pl
     host.SetByte(1, setup.Loop ? 1 : 0);
     if (setup.Adjust)
         host.SetByte(64, 1);
+    else if (setup.NoAdjust)
+        host.SetByte(64, 0);
     host.SetText(0, setup.Input);
 
     view.Status = host.GetText(10);

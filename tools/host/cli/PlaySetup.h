@@ -21,7 +21,8 @@ struct PlaySetup {
     bool     ChannelsGiven = false;
     uint32_t PinFlags = PIN_PLAY_BUFFER;
     int32_t  DeviceBits = 16;       // the host's device sample width, 16 or 32
-    bool     Adjust = false;        // "Adjust Bits"
+    bool     Adjust = false;        // "Adjust Bits" switched on
+    bool     NoAdjust = false;      // "Adjust Bits" switched off (else as the plug-in starts)
     bool     Loop = false;
 };
 

@@ -2,13 +2,33 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "Commands.h"
 #include "Render.h"
 #include "SetupOptions.h"
+#include "output/AudioOutput.h"
 
 namespace refhost::cli {
+
+namespace {
+
+// What -o writes in this build, for its help.
+std::string OutputHelp()
+{
+    std::string offered;
+    for (const char* name : {"x.wav", "x.rf64", "x.w64", "x.aiff", "x.caf", "x.flac"}) {
+        Container container;
+        if (ContainerOfPath(name, &container, nullptr))
+            offered += (offered.empty() ? "" : ", ") + std::string(name + 1);
+    }
+    return "the audio file to write, its container by its extension (" + offered +
+           "; none: WAV); '-' = WAV to standard output";
+}
+
+} // namespace
 
 Command AddRenderCommand(CLI::App& app)
 {
@@ -29,8 +49,13 @@ Command AddRenderCommand(CLI::App& app)
         "width, float pins the file's own samples. Samples beyond the output's range are clipped and counted.\n"
         "Without --blocks or --loop-seconds the whole file is played, up to the block where the status rose.");
     AddSetupOptions(*command, state->Setup, true);
-    command->add_option("-o,--output", state->Render.Output, "the audio file to write (WAV; '-' = standard output)")->required();
-    command->add_option("-r,--rate", state->Render.Rate, "the output's sample rate; by default a WAV file's own, else 44100")
+    CLI::Option* output = command->add_option("-o,--output", state->Render.Output, OutputHelp());
+    command->add_flag("-n,--null", state->Render.Null, "play without writing (for --stat or --plot alone)")->excludes(output);
+    command->add_flag("--stat", state->Render.Stat, "print peak, RMS, DC and clipped samples per channel of what was written");
+    command->add_option("--start", state->Render.Start,
+                        "start at SECONDS into the file or at PERCENT% of it, moved there through the plug-in's parameters\n"
+                        "(a WAV file by whole seconds, a raw file by whole blocks)");
+    command->add_option("-r,--rate", state->Render.Rate, "a raw file's sample rate (by default 44100); a WAV file's header says its own")
         ->check(CLI::Range(1u, 768000u));
     CLI::Option* bits = command->add_option("-b,--bits", state->Bits, "integer output of this many bits (as --format pcmN)")
         ->check(CLI::IsMember({16, 24, 32}));
@@ -40,15 +65,28 @@ Command AddRenderCommand(CLI::App& app)
     CLI::Option* blocks = command->add_option("--blocks", state->Render.Blocks, "play this many blocks (0: the whole file)")
         ->check(CLI::Range(int64_t(0), int64_t(100000000)));
     command->add_option("--loop-seconds", state->Render.LoopSeconds, "play with Loop for this many seconds (0: no loop)")
+        ->check(FiniteNumber())
         ->check(CLI::Range(0.0, 86400.0))
         ->excludes(blocks);
     command->add_option("--full-scale", state->Render.FullScale, "divide the pins' elements by this (0: by the pin kind)")
+        ->check(FiniteNumber())
         ->check(CLI::PositiveNumber | CLI::IsMember({0.0}));
-    command->add_option("--speed", state->Render.Speed, "pace the blocks at this many times real time (0: at once)")
-        ->check(CLI::Range(0.0, 1000.0));
+    command->add_option("--speed", state->Render.Speed, "pace the blocks at this many times real time, from 0.01 to 1000 (0: at once)")
+        ->check(FiniteNumber())
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const double speed = std::strtod(text.c_str(), nullptr);
+                return speed == 0.0 || (speed >= kMinSpeed && speed <= kMaxSpeed)
+                           ? std::string()
+                           : "Value " + text + " not 0 or in range 0.01 to 1000";
+            },
+            "SPEED"));
     command->add_option("--plot", state->Render.Plot, "also draw the delivered channels, the status rise, loop points and levels into this PNG");
 
     return {command, [state, command](const Console& console) {
+                if (!state->Render.Null && state->Render.Output.empty())
+                    return console.Fail("--output is required (or -n/--null to write nothing) (see tessaron-host render --help)",
+                                        kUsage);
                 FinishSetupOptions(*command, state->Setup);
                 RenderOptions options = state->Render;
                 options.Setup = state->Setup.Setup;

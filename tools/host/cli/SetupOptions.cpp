@@ -2,9 +2,26 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "stream/FileType.h"
 
 namespace refhost::cli {
+
+CLI::Validator FiniteNumber()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            // Only a number that parses whole is judged here; the option's own conversion names the rest.
+            if (end == text.c_str() || *end != '\0' || std::isfinite(value))
+                return std::string();
+            return "Value " + text + " is not a finite number";
+        },
+        "FINITE");
+}
 
 void AddSetupOptions(CLI::App& command, SetupOptions& options, bool fileRequired, bool blockOption)
 {
@@ -24,7 +41,11 @@ void AddSetupOptions(CLI::App& command, SetupOptions& options, bool fileRequired
             "PINS"));
     command.add_option("--device", options.Setup.DeviceBits, "the host's device sample width in bits")
         ->check(CLI::IsMember({16, 32}));
-    command.add_flag("--adjust", options.Setup.Adjust, "switch on \"Adjust Bits\": integer samples scaled to the device width");
+    CLI::Option* adjust =
+        command.add_flag("--adjust", options.Setup.Adjust, "switch on \"Adjust Bits\": integer samples scaled to the device width");
+    command.add_flag("--no-adjust", options.Setup.NoAdjust,
+                     "switch \"Adjust Bits\" off (with --device 32 a WAV file starts with it on)")
+        ->excludes(adjust);
     if (blockOption)
         command.add_option("--block", options.BlockLength, "the block length in frames")->check(CLI::Range(1, 65536));
     command.add_option("--module", options.ModulePath, "the module to load; by default the one beside this program");

@@ -9,7 +9,8 @@
 
 namespace CLI {
 class App;
-}
+class Validator;
+} // namespace CLI
 
 namespace refhost::cli {
 
@@ -21,8 +22,12 @@ struct SetupOptions {
     std::string PinsName = "playbuffer";
 };
 
-// Adds FILE (required or not), -t/--type, -c/--channels, --pins, --device, --adjust, --block and
-// --module. `blockOption`: whether the command has a block length of its own choosing.
+// Refuses a number that is not finite ("nan", "inf", "1e999"): every option that takes a real number
+// checks with it first, as the range checks after it let NaN through.
+CLI::Validator FiniteNumber();
+
+// Adds FILE (required or not), -t/--type, -c/--channels, --pins, --device, --adjust and --no-adjust,
+// --block and --module. `blockOption`: whether the command has a block length of its own choosing.
 void AddSetupOptions(CLI::App& command, SetupOptions& options, bool fileRequired, bool blockOption = true);
 
 // After parsing: the names turned into codes.

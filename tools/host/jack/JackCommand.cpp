@@ -30,6 +30,7 @@ Command AddJackCommand(CLI::App& app)
     command->add_flag("--loop", state->Loop, "play the file with Loop");
     command->add_option("--server", state->Jack.Server, "the server to join (jackd -n NAME); by default the default server");
     command->add_option("--seconds", state->Jack.Seconds, "play this many seconds of the server's clock (0: to the end or Ctrl-C)")
+        ->check(FiniteNumber())
         ->check(CLI::Range(0.0, 86400.0));
     command->add_option("--connect", state->Jack.Connect,
                         "connect the ports to these inputs (e.g. system:playback_1 system:playback_2), channel by channel");

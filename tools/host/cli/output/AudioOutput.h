@@ -31,6 +31,19 @@ std::vector<Encoding> OfferedEncodings();
 // Bytes of one stored sample: 2, 3, 4, 4, 8.
 int EncodingBytes(Encoding encoding);
 
+// The container around the samples. An output file's follows its extension (ContainerOfPath).
+enum class Container { Wav, Rf64, W64, Aiff, Caf, Flac };
+
+// "WAV", "RF64", "W64", "AIFF", "CAF", "FLAC".
+const char* ContainerName(Container container);
+// The container an output named `path` gets by its extension, compared without regard to case:
+// .wav (and a name without an extension), .rf64, .w64, .aif/.aiff, .caf, .flac. False with a
+// one-line reason naming the path and what this build writes, for any other extension or one this
+// build cannot write (the win32 build writes WAV and RF64).
+bool ContainerOfPath(const std::string& path, Container* container, std::string* reason);
+// Whether `container` holds samples of `encoding` (FLAC: 16 and 24 bits); false with the reason.
+bool ContainerTakes(Container container, Encoding encoding, std::string* reason);
+
 // The most channels an output takes; the plug-in plays at most 8.
 constexpr int kMaxOutputChannels = 64;
 
@@ -39,6 +52,11 @@ struct OutputRequest {
     int         Channels = 1;                  // 1 .. kMaxOutputChannels
     uint32_t    Rate = 44100;                  // frames per second, at least 1
     Encoding    SampleEncoding = Encoding::Pcm16;
+    Container   FileContainer = Container::Wav; // standard output is always WAV
+    // The frames that will be written, when that is known before the first: standard output then
+    // gets a header with the exact sizes instead of the streaming one, and its Commit fails unless
+    // exactly these were written. -1 = not known.
+    int64_t     ExpectedFrames = -1;
 };
 
 // Who writes the WAV bytes. libsndfile natively; the writer of our own on win32, where libsndfile
@@ -56,6 +74,8 @@ public:
     // Null with a one-line reason that names the path, fit to print as it is.
     static std::unique_ptr<AudioOutput> Open(const OutputRequest& request, std::string* reason);
     static std::unique_ptr<AudioOutput> Open(OutputBackend backend, const OutputRequest& request, std::string* reason);
+    // An output that writes nothing: it counts the frames and the samples its encoding would clamp.
+    static std::unique_ptr<AudioOutput> OpenNull(const OutputRequest& request);
 
     // Discards the output unless Commit succeeded.
     virtual ~AudioOutput();

@@ -1,6 +1,9 @@
-// The WAV writer of our own: the header at once (its final form for an empty file, or the
-// streaming form on standard output), the samples as they come, the sizes written back at Commit.
+// The WAV writer of our own: the header at once (its final form for an empty file; on standard
+// output the final form when the length is known before the first frame, else the streaming form),
+// the samples as they come, the sizes written back at Commit. An RF64 file is RF64 from its first
+// frame on; a WAV file becomes RF64 only past the 32-bit sizes.
 
+#include <string>
 #include <vector>
 
 #include "OutputBackends.h"
@@ -19,7 +22,8 @@ class OwnWavWriter final : public AudioOutput {
 public:
     OwnWavWriter(const OutputRequest& request, std::unique_ptr<OutputFile> file)
         : File(std::move(file)), Shape{request.Channels, request.Rate, request.SampleEncoding},
-          Bytes(kStepSamples * size_t(EncodingBytes(request.SampleEncoding)))
+          RiffLimit(request.FileContainer == Container::Rf64 && request.Path != "-" ? 0 : testhooks::RiffSizeLimit()),
+          Expected(request.ExpectedFrames), Bytes(kStepSamples * size_t(EncodingBytes(request.SampleEncoding)))
     {
         TargetPath = File->Target();
     }
@@ -27,8 +31,11 @@ public:
 
     bool Start(std::string* reason)
     {
-        // A pipe's reader learns the shape now and never the length: it reads to the end.
-        const std::vector<uint8_t> header = File->Seekable() ? wav::FinalHeader(Shape, 0) : wav::StreamingHeader(Shape);
+        // A pipe's reader learns the shape now, and the length only when it is known already;
+        // otherwise it reads to the end.
+        const std::vector<uint8_t> header = File->Seekable() ? wav::FinalHeader(Shape, 0, RiffLimit)
+                                          : Expected >= 0    ? wav::FinalHeader(Shape, uint64_t(Expected) * wav::FrameBytes(Shape))
+                                                             : wav::StreamingHeader(Shape);
         return File->Append(header.data(), header.size()) || Report(reason);
     }
 
@@ -53,15 +60,22 @@ public:
 
     bool Commit(std::string* reason) override
     {
-        // A stream's reader takes everything to its end: only a file gets its sizes and pad byte.
+        const uint64_t dataBytes = FramesWritten * wav::FrameBytes(Shape);
+        const uint8_t pad = 0;
         if (File->Seekable() && !File->Failed()) {
-            const uint64_t dataBytes = FramesWritten * wav::FrameBytes(Shape);
-            const uint8_t pad = 0;
             if (dataBytes & 1)
                 File->Append(&pad, 1);
-            const std::vector<uint8_t> header = wav::FinalHeader(Shape, dataBytes, testhooks::RiffSizeLimit());
+            const std::vector<uint8_t> header = wav::FinalHeader(Shape, dataBytes, RiffLimit);
             File->WriteAt(0, header.data(), header.size());
+        } else if (Expected >= 0 && !File->Failed()) {
+            // The header a stream's reader has already taken holds the sizes: they must come true.
+            if (FramesWritten != uint64_t(Expected))
+                File->FailWith("its header announced " + std::to_string(Expected) + " frames, and " +
+                               std::to_string(FramesWritten) + " were written");
+            else if (dataBytes & 1)
+                File->Append(&pad, 1);
         }
+        // Without a known length a stream's reader takes everything to its end: no sizes, no pad byte.
         return File->Commit(reason);
     }
 
@@ -77,7 +91,9 @@ private:
 
     std::unique_ptr<OutputFile> File;
     const wav::Shape            Shape;
-    std::vector<uint8_t>        Bytes; // one step's samples, encoded
+    const uint64_t              RiffLimit; // past this RIFF size the file is RF64; 0: RF64 always
+    const int64_t               Expected;  // the frames announced on a stream, -1 for none
+    std::vector<uint8_t>        Bytes;     // one step's samples, encoded
 };
 
 } // namespace

@@ -1,10 +1,12 @@
-// libsndfile's WAV writer behind AudioOutput. libsndfile writes through our OutputFile (its virtual
+// libsndfile's writer behind AudioOutput: WAV in the layout of ours, and RF64, W64, AIFF, CAF and
+// FLAC in libsndfile's own. libsndfile writes through our OutputFile (its virtual
 // I/O), so that a failing write keeps the system's reason and the file stays ours to finish: the
 // samples reach it as 32-bit integers already rounded to the encoding's width (libsndfile keeps
 // their top bits, exactly), as floats or as doubles. The header is its own, in the chunks of ours:
 // its peak chunk is off (it would hold the time of writing), and our reserved chunk is added, so
 // that past 4 GiB Commit turns its 32-bit header into RF64 in place. (Where the peak chunk would
 // have been larger than the reserved one, libsndfile fills the difference with a "PAD " chunk.)
+// The other containers have 64-bit sizes of their own (RF64, W64, CAF) or none to pass (FLAC).
 
 #include <sndfile.h>
 
@@ -22,6 +24,19 @@ namespace {
 
 constexpr size_t kStepSamples = 16384;
 
+int MajorFormat(Container container, const wav::Shape& shape)
+{
+    switch (container) {
+    case Container::Wav:  return wav::IsExtensible(shape) ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+    case Container::Rf64: return SF_FORMAT_RF64;
+    case Container::W64:  return SF_FORMAT_W64;
+    case Container::Aiff: return SF_FORMAT_AIFF;
+    case Container::Caf:  return SF_FORMAT_CAF;
+    case Container::Flac: return SF_FORMAT_FLAC;
+    }
+    return SF_FORMAT_WAV;
+}
+
 int SubFormat(Encoding encoding)
 {
     switch (encoding) {
@@ -37,7 +52,8 @@ int SubFormat(Encoding encoding)
 class SndfileWriter final : public AudioOutput {
 public:
     SndfileWriter(const OutputRequest& request, std::unique_ptr<OutputFile> file)
-        : File(std::move(file)), Shape{request.Channels, request.Rate, request.SampleEncoding}
+        : File(std::move(file)), Shape{request.Channels, request.Rate, request.SampleEncoding},
+          Layout(request.FileContainer)
     {
         TargetPath = File->Target();
         Io.get_filelen = [](void* self) { return sf_count_t(static_cast<SndfileWriter*>(self)->File->Size()); };
@@ -56,12 +72,16 @@ public:
         SF_INFO info = {};
         info.samplerate = int(Shape.Rate);
         info.channels = Shape.Channels;
-        info.format = (wav::IsExtensible(Shape) ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | SubFormat(Shape.SampleEncoding);
+        info.format = MajorFormat(Layout, Shape) | SubFormat(Shape.SampleEncoding);
+        if (!sf_format_check(&info))
+            return Report(reason, "libsndfile does not write this shape of file");
         Sound = sf_open_virtual(&Io, SFM_WRITE, &info, this);
         if (!Sound)
             return Report(reason, sf_strerror(nullptr));
         // Two runs of the same output give the same bytes.
         sf_command(Sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        if (Layout != Container::Wav)
+            return true;
         static const char kZeros[28] = {};
         SF_CHUNK_INFO reserved = {};
         std::memcpy(reserved.id, "JUNK", 4);
@@ -115,6 +135,8 @@ public:
         Sound = nullptr;
         if (status != 0 && !File->Failed())
             File->FailWith(sf_error_number(status));
+        if (Layout != Container::Wav)
+            return File->Commit(reason);
         const uint64_t dataBytes = FramesWritten * wav::FrameBytes(Shape);
         const std::vector<uint8_t>& head = File->Head();
         // Its sizes are 32 bits: past them the header becomes RF64 in the room it left.
@@ -168,6 +190,7 @@ private:
 
     std::unique_ptr<OutputFile> File;
     const wav::Shape            Shape;
+    const Container             Layout;
     SF_VIRTUAL_IO               Io = {};
     SNDFILE*                    Sound = nullptr;
     uint64_t                    Position = 0; // libsndfile's place in the file
