@@ -1,7 +1,7 @@
 // Both descriptions come from the plug-in itself: the module's exports, registration and pins, or
 // what it made of a file set through its parameters (status, pins, its probe's channel count and data
-// start). The tool's own look at a file adds only what the plug-in does not report: the rate, the
-// sample width and the data chunk's length.
+// start, its refusal, Adjust). Whether the file plays is the one verdict (FileVerdict.h), which also
+// gives what the plug-in does not report: the rate, the sample width and the data's length.
 
 #include "Info.h"
 
@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "SampleFile.h"
+#include "FileVerdict.h"
+#include "params/ParamRecords.h"
 #include "platform/Path.h"
 #include "stream/FileType.h"
 
@@ -119,85 +120,206 @@ std::string Seconds(double seconds)
     return text;
 }
 
-int DescribeFile(const InfoOptions& options, const Console& console)
+// One field, as soxi prints it.
+std::string FieldText(InfoField field, const FileVerdict& v, uint32_t rate)
+{
+    char text[48];
+    switch (field) {
+    case InfoField::Channels: return std::to_string(v.Channels);
+    case InfoField::Rate:     return std::to_string(rate);
+    case InfoField::Frames:   return std::to_string(v.Frames);
+    case InfoField::Bits:     return std::to_string(v.BitsPerSample);
+    case InfoField::Seconds:
+        std::snprintf(text, sizeof text, "%.6f", double(v.Frames) / rate);
+        return text;
+    case InfoField::All:      break;
+    }
+    return "";
+}
+
+JsonValue FieldJson(InfoField field, const FileVerdict& v, uint32_t rate)
+{
+    switch (field) {
+    case InfoField::Channels: return JsonValue(int64_t(v.Channels));
+    case InfoField::Rate:     return JsonValue(int64_t(rate));
+    case InfoField::Frames:   return JsonValue(v.Frames);
+    case InfoField::Bits:     return JsonValue(int64_t(v.BitsPerSample));
+    case InfoField::Seconds:
+    case InfoField::All:      break;
+    }
+    return JsonValue(double(v.Frames) / rate);
+}
+
+const char* FieldName(InfoField field)
+{
+    switch (field) {
+    case InfoField::Channels: return "channels";
+    case InfoField::Rate:     return "rate";
+    case InfoField::Frames:   return "frames";
+    case InfoField::Seconds:  return "seconds";
+    case InfoField::Bits:     return "bits";
+    case InfoField::All:      break;
+    }
+    return "";
+}
+
+// What the plug-in leaves out of a file it plays, or what is odd about the file, in its own rules.
+std::vector<std::string> NotesOf(const FileVerdict& v, bool wav, uint64_t block)
+{
+    std::vector<std::string> notes;
+    if (v.Truncated)
+        notes.push_back("truncated: " + std::to_string(v.Frames) + " frames present of the " + std::to_string(v.ClaimedFrames) +
+                        " its header claims");
+    if (wav && v.Facts.Wav.SizeUnstated)
+        notes.push_back("the header leaves the data's size open (a streamed header): the data runs to the end of the file");
+    if (wav && v.Facts.Wav.PadMissing)
+        notes.push_back("a chunk of odd size lacks its pad byte; the walk reads on without it");
+    if (!v.Plays)
+        return notes;
+    if (v.LeftOverBytes)
+        notes.push_back("dropped: the last " + std::to_string(v.LeftOverBytes) + " bytes make no whole frame");
+    if (wav && v.Frames % block)
+        notes.push_back("dropped without loop: the last " + std::to_string(v.Frames % block) + " frames, a partial block at block length " +
+                        std::to_string(block) + " (with loop the block goes on from the start)");
+    if (!wav && v.Frames % block)
+        notes.push_back("without loop the last block is partial: " + std::to_string(v.Frames % block) + " frames of the file at block length " +
+                        std::to_string(block));
+    return notes;
+}
+
+int DescribeFile(const InfoOptions& options, const std::string& file, const Console& console)
 {
     PlaySetup setup = options.Setup;
+    setup.Input = file;
     std::string reason;
     const bool typeGiven = setup.Type >= 0;
     if (const int status = ResolveType(setup, reason))
         return console.Fail(reason, status);
-    const SampleFileFacts facts = InspectSampleFile(setup.Input, &reason);
-    if (!facts.Readable)
-        return console.Fail("cannot read '" + setup.Input + "': " + reason);
 
+    // The verdict first: a path that is no regular file never reaches the plug-in.
+    FileVerdict verdict = JudgeFile(setup);
+    if (!verdict.Reached)
+        return console.Fail("does not play: " + verdict.Rule);
     HostedPlugIn hosted;
     if (!HostPlugIn(options.ModulePath, setup, options.BlockLength, hosted, reason))
         return console.Fail(reason);
     Instance* const host = hosted.Host.get();
     PlugInView view;
-    const bool takes = SetUpPlugIn(*host, setup, options.BlockLength, view, reason);
+    SetUpToPlay(*host, setup, options.BlockLength, verdict, view);
+    const int status = verdict.Plays ? kDone : kFailed;
 
     const FileTypeInfo& type = kFileTypes[setup.Type];
     const bool wav = setup.Type == Wave16;
-    const int32_t channels = view.HeaderChannels > 0 ? view.HeaderChannels : 0;
-    const SampleData data = SampleDataOf(facts, setup.Type, channels);
-    const uint64_t frames = data.Frames;
-    const uint32_t rate = options.Rate ? options.Rate : wav && facts.SampleRate ? facts.SampleRate : 44100;
-    const uint64_t block = uint64_t(options.BlockLength);
+    const WavLayout& layout = verdict.Facts.Wav;
+    const uint32_t rate = options.Rate ? options.Rate : wav && verdict.Rate ? verdict.Rate : 44100;
+    const double seconds = double(verdict.Frames) / rate;
+    const bool adjust = host->GetByte(ParamId::Adjust) != 0;
+    const bool adjustAvailable = host->EnabledState(ParamId::Adjust).value_or(0) != 0;
+    const std::vector<std::string> notes = NotesOf(verdict, wav, uint64_t(options.BlockLength));
+    const int64_t dataStart = view.DataStart >= 0 ? view.DataStart
+                            : wav && layout.Refusal == WavRefusal::None ? int64_t(layout.DataOffset)
+                                                                        : -1;
 
-    // What the plug-in would refuse or leave out, in its own rules.
-    std::vector<std::string> notes;
-    if (!takes)
-        notes.push_back("refused: " + reason + (wav ? WavLayoutNote(facts) : ""));
-    if (wav && facts.IsWav && facts.BitsPerSample != 16)
-        notes.push_back("refused: the plug-in plays WAV data of 16-bit samples only; this file holds " +
-                        std::to_string(facts.BitsPerSample) + "-bit samples");
-    if (takes && data.LeftOverBytes)
-        notes.push_back("dropped: the last " + std::to_string(data.LeftOverBytes) + " bytes make no whole frame");
-    if (takes && wav && frames % block)
-        notes.push_back("dropped without loop: the last " + std::to_string(frames % block) + " frames, a partial block at block length " +
-                        std::to_string(block) + " (with loop the block goes on from the start)");
-    if (takes && !wav && frames % block)
-        notes.push_back("without loop the last block is partial: " + std::to_string(frames % block) + " frames of the file at block length " +
-                        std::to_string(block));
+    // Quiet: only the failure; one field: the field, and the failure beside it.
+    const bool full = options.Field == InfoField::All && !console.Quiet;
+    if (!verdict.Plays && !full && !console.Json)
+        console.Fail("'" + verdict.Path + "' does not play: " + verdict.Rule);
+    if (console.Quiet)
+        return Finish(*host, console, status);
 
     std::ostream& out = console.Results();
-    const std::string typeHow = typeGiven ? "given" : "by its extension " + std::string(platform::PathExtension(setup.Input.c_str()));
     if (console.Json) {
-        std::vector<JsonValue> noteValues(notes.begin(), notes.end());
-        std::vector<JsonField> fields{{"file", setup.Input}, {"type", type.Name}, {"type_from", typeGiven ? "option" : "extension"},
-                                      {"status", view.Status}, {"plays", takes}, {"channels", channels},
-                                      {"data_start", view.DataStart}, {"bytes", facts.Bytes}, {"frames", frames},
-                                      {"rate", int64_t(rate)}, {"seconds", double(frames) / rate}};
-        if (wav && facts.IsWav) {
-            fields.push_back({"format_tag", int(facts.FormatTag)});
-            fields.push_back({"bits", int(facts.BitsPerSample)});
+        std::vector<JsonField> fields{{"file", setup.Input}};
+        if (options.Field != InfoField::All) {
+            fields.push_back({FieldName(options.Field), FieldJson(options.Field, verdict, rate)});
+            fields.push_back({"plays", verdict.Plays});
+            out << JsonObject(fields) << "\n";
+            return Finish(*host, console, status);
         }
+        std::vector<JsonValue> noteValues(notes.begin(), notes.end());
+        fields.push_back({"path", verdict.Path});
+        fields.push_back({"type", type.Name});
+        fields.push_back({"type_from", typeGiven ? "option" : "extension"});
+        fields.push_back({"status", view.Status});
+        fields.push_back({"plays", verdict.Plays});
+        if (!verdict.Plays)
+            fields.push_back({"rule", verdict.Rule});
+        fields.push_back({"channels", verdict.Channels});
+        fields.push_back({"data_start", dataStart});
+        fields.push_back({"bytes", verdict.Facts.Bytes});
+        fields.push_back({"frames", verdict.Frames});
+        if (verdict.Truncated)
+            fields.push_back({"frames_claimed", verdict.ClaimedFrames});
+        fields.push_back({"rate", int64_t(rate)});
+        fields.push_back({"seconds", seconds});
+        if (wav && layout.HasFormat) {
+            fields.push_back({"container", layout.Container});
+            fields.push_back({"format_tag", int(verdict.FormatTag)});
+        }
+        fields.push_back({"bits", int64_t(verdict.BitsPerSample)});
+        if (!view.Refused.empty())
+            fields.push_back({"plugin_refused", view.Refused});
+        fields.push_back({"adjust", adjust});
+        fields.push_back({"adjust_available", adjustAvailable});
         fields.push_back({"notes", JsonValue::Array(noteValues)});
         out << JsonObject(fields) << "\n";
-        return Finish(*host, console, takes ? kDone : kFailed);
+        return Finish(*host, console, status);
     }
+    if (options.Field != InfoField::All) {
+        out << FieldText(options.Field, verdict, rate) << "\n";
+        return Finish(*host, console, status);
+    }
+
+    const std::string typeHow = typeGiven ? "given" : "by its extension " + std::string(platform::PathExtension(setup.Input.c_str()));
     out << "file: " << setup.Input << "\n";
+    if (verdict.ExtensionAdded)
+        out << "path: " << verdict.Path << " (the plug-in adds " << type.DefaultExtension << " to a name without an extension)\n";
     out << "type: " << type.Name << " (" << typeHow << ")\n";
-    out << "plug-in status: " << view.Status << (takes ? ", plays" : ", does not play") << "\n";
-    out << "channels: " << channels << " (the plug-in's probe)\n";
-    out << "data start: " << (view.DataStart >= 0 ? std::to_string(view.DataStart) + " bytes" : "unknown") << " (the plug-in's probe)\n";
-    if (wav && facts.IsWav)
-        out << "header: format tag 0x" << std::hex << facts.FormatTag << std::dec << ", " << facts.BitsPerSample << " bits, "
-            << facts.SampleRate << " Hz, data chunk of " << facts.DataBytes << " bytes\n";
-    out << "frames: " << frames << "\n";
-    out << "duration: " << Seconds(double(frames) / rate) << " at " << rate << " Hz" << (options.Rate || wav ? "" : " (assumed; give --rate)")
+    out << "plug-in status: " << view.Status << (verdict.Plays ? ", plays" : ", does not play") << "\n";
+    if (!verdict.Plays)
+        out << "does not play: " << verdict.Rule << "\n";
+    if (!view.Refused.empty())
+        out << "plug-in's status line: Refused : " << view.Refused << "\n";
+    if (view.HeaderChannels >= 0)
+        out << "channels: " << view.HeaderChannels << " (the plug-in's probe)\n";
+    else
+        out << "channels: " << verdict.Channels << (wav ? " (the file's header)" : " (given)") << "\n";
+    out << "data start: " << (dataStart >= 0 ? std::to_string(dataStart) + " bytes" : "unknown")
+        << (view.DataStart >= 0 ? " (the plug-in's probe)" : dataStart >= 0 ? " (the file's header)" : "") << "\n";
+    if (wav && layout.HasFormat)
+        out << "header: " << layout.Container << ", format tag 0x" << std::hex << verdict.FormatTag << std::dec << ", "
+            << verdict.BitsPerSample << " bits, " << verdict.Rate << " Hz, data chunk of " << layout.DataSize << " bytes\n";
+    out << "frames: " << verdict.Frames << "\n";
+    out << "duration: " << Seconds(seconds) << " at " << rate << " Hz" << (options.Rate || wav ? "" : " (assumed; give --rate)")
+        << "\n";
+    out << "adjust bits: " << (adjust ? "on" : "off") << (adjustAvailable ? "" : " (not available for these pins and this file)")
         << "\n";
     for (const std::string& note : notes)
         out << note << "\n";
-    return Finish(*host, console, takes ? kDone : kFailed);
+    return Finish(*host, console, status);
 }
 
 } // namespace
 
 int Info(const InfoOptions& options, const Console& console)
 {
-    return options.Setup.Input.empty() ? DescribeModule(options, console) : DescribeFile(options, console);
+    if (options.Files.empty()) {
+        if (options.Field != InfoField::All)
+            return console.Fail(std::string("-") + char(options.Field) + " prints a field of a file: give one", kUsage);
+        return DescribeModule(options, console);
+    }
+    // Every file is described; the worst outcome is the command's: bad usage, then a file that
+    // does not play, then a rule the module broke.
+    int worst = kDone;
+    const auto rank = [](int status) { return status == kUsage ? 3 : status == kFailed ? 2 : status == kContractBroken ? 1 : 0; };
+    for (size_t i = 0; i < options.Files.size(); ++i) {
+        if (i > 0 && options.Field == InfoField::All && !console.Json && !console.Quiet)
+            console.Results() << "\n";
+        const int status = DescribeFile(options, options.Files[i], console);
+        if (rank(status) > rank(worst))
+            worst = status;
+    }
+    return worst;
 }
 
 } // namespace refhost::cli

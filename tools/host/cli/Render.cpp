@@ -7,7 +7,7 @@
 
 #include "PinSamples.h"
 #include "Progress.h"
-#include "SampleFile.h"
+#include "FileVerdict.h"
 #include "output/Interrupt.h"
 #include "plot/PlotRecorder.h"
 #include "stream/FileType.h"
@@ -116,29 +116,25 @@ int Render(const RenderOptions& options, const Console& console)
     if (!options.Plot.empty() && !PlotRecorder::CanDraw(&reason))
         return console.Fail(reason, kUsage);
 
-    const SampleFileFacts facts = InspectSampleFile(setup.Input, &reason);
-    if (!facts.Readable)
-        return console.Fail("cannot read '" + setup.Input + "': " + reason);
+    // The one verdict on the file; a file it refuses never reaches the plug-in.
+    FileVerdict verdict = JudgeFile(setup);
+    if (!verdict.Plays)
+        return console.Fail(verdict.Rule);
+    const SampleFileFacts& facts = verdict.Facts;
     const bool wav = setup.Type == Wave16;
-    // The plug-in streams WAV data of 16-bit samples only; any other width it delivers as silence.
-    if (wav && facts.IsWav && facts.BitsPerSample != 16)
-        return console.Fail("the plug-in plays WAV data of 16-bit samples only, and '" + setup.Input + "' holds " +
-                            std::to_string(facts.BitsPerSample) + "-bit samples");
 
     HostedPlugIn hosted;
     if (!HostPlugIn(options.ModulePath, setup, options.BlockLength, hosted, reason))
         return console.Fail(reason);
     Instance* const host = hosted.Host.get();
     PlugInView view;
-    if (!SetUpPlugIn(*host, setup, options.BlockLength, view, reason))
-        return ReportViolations(*host, console, console.Fail(reason + (wav ? WavLayoutNote(facts) : "")));
+    if (!SetUpToPlay(*host, setup, options.BlockLength, verdict, view))
+        return ReportViolations(*host, console, console.Fail(verdict.Rule));
 
     const int32_t channels = view.Channels;
     const int32_t frames = view.Pins.Count;
-    const uint64_t fileFrames = SampleDataOf(facts, setup.Type, channels).Frames;
-    if (fileFrames == 0)
-        return console.Fail("'" + setup.Input + "' holds no complete frame of samples");
-    const uint32_t rate = options.Rate ? options.Rate : (wav && facts.SampleRate ? facts.SampleRate : 44100);
+    const uint64_t fileFrames = verdict.Frames;
+    const uint32_t rate = options.Rate ? options.Rate : (wav && verdict.Rate ? verdict.Rate : 44100);
 
     const bool wholeFile = options.Blocks == 0 && options.LoopSeconds <= 0.0;
     const uint64_t loopFrames = uint64_t(std::llround(options.LoopSeconds * rate));
