@@ -29,18 +29,21 @@ std::string BesideTests(const std::string& program)
 
 HelperProcess::HelperProcess(const std::vector<std::string>& args) : Program(OUTPUT_HELPER_NAME) { StartOnPipe(args); }
 
-HelperProcess::HelperProcess(const std::string& program, const std::vector<std::string>& args) : Program(program)
+HelperProcess::HelperProcess(const std::string& program, const std::vector<std::string>& args, bool errorsToPipe)
+    : Program(program)
 {
-    StartOnPipe(args);
+    StartOnPipe(args, errorsToPipe);
 }
 
 #ifndef _WIN32
 
-void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
+void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output, bool errorsToo)
 {
     const pid_t child = fork();
     if (child == 0) {
         dup2(int(output), STDOUT_FILENO);
+        if (errorsToo)
+            dup2(int(output), STDERR_FILENO);
         const std::string path = BesideTests(Program);
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& arg : args)
@@ -52,12 +55,12 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     Id = child > 0 ? child : 0;
 }
 
-void HelperProcess::StartOnPipe(const std::vector<std::string>& args)
+void HelperProcess::StartOnPipe(const std::vector<std::string>& args, bool errorsToo)
 {
     int ends[2];
     if (pipe(ends) != 0)
         return;
-    Start(args, ends[1]);
+    Start(args, ends[1], errorsToo);
     close(ends[1]);
     PipeEnd = ends[0];
 }
@@ -130,7 +133,7 @@ void HelperProcess::Signal(int number) { kill(pid_t(Id), number); }
 
 #else
 
-void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
+void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output, bool errorsToo)
 {
     std::string command = "\"" + BesideTests(Program) + "\"";
     for (const std::string& arg : args)
@@ -140,7 +143,7 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = reinterpret_cast<HANDLE>(output);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = errorsToo ? reinterpret_cast<HANDLE>(output) : GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         return;
@@ -148,14 +151,14 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     Id = reinterpret_cast<intptr_t>(process.hProcess);
 }
 
-void HelperProcess::StartOnPipe(const std::vector<std::string>& args)
+void HelperProcess::StartOnPipe(const std::vector<std::string>& args, bool errorsToo)
 {
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0))
         return;
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    Start(args, reinterpret_cast<intptr_t>(writeEnd));
+    Start(args, reinterpret_cast<intptr_t>(writeEnd), errorsToo);
     CloseHandle(writeEnd);
     PipeEnd = reinterpret_cast<intptr_t>(readEnd);
 }

@@ -14,8 +14,8 @@ public:
     // Standard output on a pipe.
     explicit HelperProcess(const std::vector<std::string>& args);
     // Another program built beside the tests (its file name, ".exe" included on win32), standard
-    // output on a pipe.
-    HelperProcess(const std::string& program, const std::vector<std::string>& args);
+    // output on a pipe, and standard error too when `errorsToPipe`.
+    HelperProcess(const std::string& program, const std::vector<std::string>& args, bool errorsToPipe = false);
     // Standard output on `path`, opened for writing at its end (for appending when `append`).
     HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append);
     ~HelperProcess(); // ends a helper still running
@@ -36,8 +36,8 @@ public:
     void Signal(int number);
 
 private:
-    void Start(const std::vector<std::string>& args, intptr_t output);
-    void StartOnPipe(const std::vector<std::string>& args);
+    void Start(const std::vector<std::string>& args, intptr_t output, bool errorsToo = false);
+    void StartOnPipe(const std::vector<std::string>& args, bool errorsToo = false);
 
     std::string Program;      // the file name beside the tests
 

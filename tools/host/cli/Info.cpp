@@ -191,6 +191,9 @@ int DescribeFile(const InfoOptions& options, const std::string& file, const Cons
 {
     PlaySetup setup = options.Setup;
     setup.Input = file;
+    // Among several files, --channels is for the raw ones.
+    if (options.Files.size() > 1 && FileTypeOf(setup.Type) == nullptr)
+        setup.ChannelsGiven = setup.ChannelsGiven && !FileTypeAcceptsExtension(Wave16, platform::PathExtension(file.c_str()));
     std::string reason;
     const bool typeGiven = setup.Type >= 0;
     if (const int status = ResolveType(setup, reason))
@@ -211,7 +214,8 @@ int DescribeFile(const InfoOptions& options, const std::string& file, const Cons
     const FileTypeInfo& type = kFileTypes[setup.Type];
     const bool wav = setup.Type == Wave16;
     const WavLayout& layout = verdict.Facts.Wav;
-    const uint32_t rate = options.Rate ? options.Rate : wav && verdict.Rate ? verdict.Rate : 44100;
+    // A WAV file's rate is in its header; --rate is a raw file's.
+    const uint32_t rate = wav && verdict.Rate ? verdict.Rate : options.Rate ? options.Rate : 44100;
     const double seconds = double(verdict.Frames) / rate;
     const bool adjust = host->GetByte(ParamId::Adjust) != 0;
     const bool adjustAvailable = host->EnabledState(ParamId::Adjust).value_or(0) != 0;
@@ -290,7 +294,7 @@ int DescribeFile(const InfoOptions& options, const std::string& file, const Cons
         out << "header: " << layout.Container << ", format tag 0x" << std::hex << verdict.FormatTag << std::dec << ", "
             << verdict.BitsPerSample << " bits, " << verdict.Rate << " Hz, data chunk of " << layout.DataSize << " bytes\n";
     out << "frames: " << verdict.Frames << "\n";
-    out << "duration: " << Seconds(seconds) << " at " << rate << " Hz" << (options.Rate || wav ? "" : " (assumed; give --rate)")
+    out << "duration: " << Seconds(seconds) << " at " << rate << " Hz" << (options.Rate || (wav && verdict.Rate) ? "" : " (assumed; give --rate)")
         << "\n";
     out << "adjust bits: " << (adjust ? "on" : "off") << (adjustAvailable ? "" : " (not available for these pins and this file)")
         << "\n";
