@@ -212,8 +212,8 @@ TEST_F(Conformance, RiffLayoutsOfLibsndfileOurWriterAndOthersPlay)
 
 // ffmpeg: its LIST after the format, JUNK first ("-rf64 auto"), RF64 ("-rf64 always"), a "bext" of
 // odd size ("-write_bext 1" with a coding history of even length), 6 and 8 channels, and its header
-// on a pipe (sizes unknown); flac: a round trip that keeps the foreign chunks.
-TEST_F(Conformance, FilesOfFfmpegAndFlacPlay)
+// on a pipe (sizes unknown).
+TEST_F(Conformance, FilesOfFfmpegPlay)
 {
     if (!Tool("ffmpeg -version"))
         GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps native installs it)";
@@ -237,14 +237,6 @@ TEST_F(Conformance, FilesOfFfmpegAndFlacPlay)
         {ffmpeg("ff-eight.wav", 8, ""), 8, "fmt ", false},
         {ffmpeg("ff-pipe.wav", 1, "-f wav -"), 1, "fmt ", false},
     };
-    if (Tool("flac --version")) {
-        const std::string flac = File("bext.flac"), back = File("flac-bext.wav");
-        EXPECT_TRUE(Tool("flac -s -f --keep-foreign-metadata " + cases[3].path + " -o " + flac));
-        EXPECT_TRUE(Tool("flac -s -f -d --keep-foreign-metadata " + flac + " -o " + back));
-        cases.push_back({back, 2, "fmt ", true});
-    } else {
-        ADD_FAILURE() << "flac is not installed (scripts/install-deps native installs it)";
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const outputtest::WavFile file = outputtest::ReadWav(c.path);
@@ -256,6 +248,26 @@ TEST_F(Conformance, FilesOfFfmpegAndFlacPlay)
         }
         ExpectPlaysAsLibsndfileDecodes(c.path, c.channels, Dir);
     }
+}
+
+// flac's round trip that keeps the foreign chunks: a file with odd chunks (padded) ahead of its data
+// and behind it comes back with them.
+TEST_F(Conformance, AFlacRoundTripWithItsForeignChunksPlays)
+{
+    if (!Tool("flac --version"))
+        GTEST_SKIP() << "flac is not installed (scripts/install-deps native installs it)";
+    using namespace testsupport;
+    Bytes data;
+    for (int i = 0; i < 4000 * 2; ++i)
+        Put16(data, uint16_t(i * 7919));
+    const std::string source = File("odd-chunks.wav"), flac = File("odd-chunks.flac"), back = File("flac-back.wav");
+    WriteBytes(source, Riff({Chunk("fmt ", FormatBody(2, 22050, 16)), Chunk("bext", Bytes(605, ' ')), {0},
+                             Chunk("LIST", Bytes(27, 'i')), {0}, Chunk("data", data), Chunk("id3 ", Bytes(11, 3)), {0}}));
+    ASSERT_TRUE(Tool("flac -s -f --keep-foreign-metadata " + source + " -o " + flac));
+    ASSERT_TRUE(Tool("flac -s -f -d --keep-foreign-metadata " + flac + " -o " + back));
+    EXPECT_EQ(outputtest::ReadWav(back).Order(), (std::vector<std::string>{"fmt ", "bext", "LIST", "data"}));
+    EXPECT_TRUE(HasOddChunk(outputtest::ReadWav(back)));
+    ExpectPlaysAsLibsndfileDecodes(back, 2, Dir);
 }
 
 // Raw files made by sox, decoded by sox into WAV files of the same width, against what the plug-in
