@@ -141,6 +141,11 @@ WavLayout WalkWav(WavBytes& file, uint64_t fileBytes)
             }
             if (layout.SizeUnstated)
                 layout.DataSize = held;
+            // A 64-bit size may claim more than any file holds: bounded so that the data's end is a
+            // file position (a signed 64-bit value) and no sum of it wraps.
+            const uint64_t mostData = uint64_t(INT64_MAX) - body;
+            if (layout.DataSize > mostData)
+                layout.DataSize = mostData;
             layout.DataOffset = body;
             layout.Refusal = WavRefusal::None;
             return layout;

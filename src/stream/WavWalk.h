@@ -53,7 +53,8 @@ struct WavLayout {
     WavFormatFields Format;      // valid when HasFormat
     bool     HasFormat = false;
     uint64_t DataOffset = 0;     // the first sample; valid with Refusal None
-    uint64_t DataSize = 0;       // the data chunk's body as its header (or ds64) states it
+    uint64_t DataSize = 0;       // the data chunk's body as its header (or ds64) states it,
+                                 // at most what ends at the largest file position
     bool     SizeUnstated = false; // the header left the data's size open (a streamed header):
                                  // DataSize is then what the file holds from the data on
     bool     PadMissing = false; // an odd chunk's pad byte was missing and the walk went on without it

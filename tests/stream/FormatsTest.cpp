@@ -88,6 +88,11 @@ std::vector<HeaderCase> HeaderCases()
                                                                    Chunk("ds64", Ds64Body(84, 8, 2)), fmt2,
                                                                    Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}),
                      0, 2, 8000, 92, 8, ""});
+    // A 64-bit size beyond any file: bounded, so that the data's end stays a file position.
+    cases.push_back({"RF64 claiming nearly 2^64 bytes",
+                     WideRiff("RF64", {Chunk("ds64", Ds64Body(0, 0xFFFFFFF6000000F0ull, 0)), fmt2,
+                                       Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}),
+                     0, 2, 8000, 80, uint64_t(INT64_MAX) - 80, ""});
     cases.push_back({"RF64 with a 32-bit data size", WideRiff("RF64", {Chunk("ds64", Ds64Body(0, 0, 0)), fmt2, data8}),
                      0, 2, 8000, 80, 8, ""});
     cases.push_back({"RF64 without ds64", WideRiff("RF64", {fmt2, Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}),
