@@ -64,12 +64,7 @@ int WavClass::ReadHeader(platform::FileStream& file, WavInfo& info)
         return -1;
 
     WavInfo found;
-    found.FormatTag = Layout.Format.FormatTag;
-    found.Channels = Layout.Format.Channels;
-    found.SampleRate = Layout.Format.SampleRate;
-    found.ByteRate = Layout.Format.ByteRate;
-    found.BlockAlign = Layout.Format.BlockAlign;
-    found.BitsPerSample = Layout.Format.BitsPerSample;
+    static_cast<WavFormatFields&>(found) = Layout.Format;
     found.DataOffset = uint32_t(Layout.DataOffset); // at most kLargestWavDataOffset
     found.DataSize = Layout.DataSize;
 

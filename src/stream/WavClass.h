@@ -6,14 +6,9 @@
 #include "platform/FileStream.h"
 #include "stream/WavWalk.h"
 
-// Summary of one WAV header.
-struct WavInfo {
-    uint16_t FormatTag = 0;
-    uint16_t Channels = 0;
-    uint32_t SampleRate = 0;
-    uint32_t ByteRate = 0;
-    uint16_t BlockAlign = 0;
-    uint16_t BitsPerSample = 0;
+// Summary of one WAV header: the format fields (FormatTag, Channels, SampleRate, ByteRate,
+// BlockAlign, BitsPerSample, in this order), then where the data lies.
+struct WavInfo : WavFormatFields {
     uint32_t DataOffset = 0; // file offset of the first sample
     uint64_t DataSize = 0;   // byte size of the "data" chunk body (64-bit: RF64 and BW64 files)
 };
