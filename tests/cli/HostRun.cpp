@@ -23,6 +23,14 @@ HostRun RunHost(const std::vector<std::string>& args, int deadlineSeconds)
         return run; // the destructor ends it
     run.Status = host.Wait();
     run.Text = host.Read(size_t(-1));
+#ifdef _WIN32
+    // The console's text mode ends its lines with CR LF.
+    std::string lines;
+    for (size_t i = 0; i < run.Text.size(); ++i)
+        if (!(run.Text[i] == '\r' && i + 1 < run.Text.size() && run.Text[i + 1] == '\n'))
+            lines += run.Text[i];
+    run.Text = lines;
+#endif
     return run;
 }
 

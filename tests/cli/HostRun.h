@@ -9,7 +9,8 @@ namespace clitest {
 
 struct HostRun {
     int Status = -1;  // -1: it did not end within the deadline, and was ended
-    std::string Text; // standard output and standard error, as they came (at most a pipe's buffer)
+    std::string Text; // standard output and standard error, as they came (at most a pipe's buffer),
+                      // lines ended by LF on both builds
 };
 
 // Waits for the end at most `deadlineSeconds` (generous: a run that blocks is a fault, never a slow
