@@ -187,119 +187,141 @@ std::vector<std::string> NotesOf(const FileVerdict& v, bool wav, uint64_t block)
     return notes;
 }
 
-int DescribeFile(const InfoOptions& options, const std::string& file, const Console& console)
+// What info says of one file: the verdict, the plug-in's view and what follows from them.
+struct FileReport {
+    PlaySetup Setup;
+    bool TypeGiven = false;
+    FileVerdict Verdict;
+    PlugInView View;
+    uint32_t Rate = 0;
+    double Seconds = 0.0;
+    bool Adjust = false, AdjustAvailable = false;
+    int64_t DataStart = -1;
+    std::vector<std::string> Notes;
+
+    bool Wav() const { return Setup.Type == Wave16; }
+    const WavLayout& Layout() const { return Verdict.Facts.Wav; }
+};
+
+std::string JsonReport(const FileReport& r, InfoField field)
 {
-    PlaySetup setup = options.Setup;
-    setup.Input = file;
-    // Among several files, --channels is for the raw ones.
-    if (options.Files.size() > 1 && FileTypeOf(setup.Type) == nullptr)
-        setup.ChannelsGiven = setup.ChannelsGiven && !FileTypeAcceptsExtension(Wave16, platform::PathExtension(file.c_str()));
-    std::string reason;
-    const bool typeGiven = setup.Type >= 0;
-    if (const int status = ResolveType(setup, reason))
-        return console.Fail(reason, status);
-
-    // The verdict first: a path that is no regular file never reaches the plug-in.
-    FileVerdict verdict = JudgeFile(setup);
-    if (!verdict.Reached)
-        return console.Fail("does not play: " + verdict.Rule);
-    HostedPlugIn hosted;
-    if (!HostPlugIn(options.ModulePath, setup, options.BlockLength, hosted, reason))
-        return console.Fail(reason);
-    Instance* const host = hosted.Host.get();
-    PlugInView view;
-    SetUpToPlay(*host, setup, options.BlockLength, verdict, view);
-    const int status = verdict.Plays ? kDone : kFailed;
-
-    const FileTypeInfo& type = kFileTypes[setup.Type];
-    const bool wav = setup.Type == Wave16;
-    const WavLayout& layout = verdict.Facts.Wav;
-    // A WAV file's rate is in its header; --rate is a raw file's.
-    const uint32_t rate = wav && verdict.Rate ? verdict.Rate : options.Rate ? options.Rate : 44100;
-    const double seconds = double(verdict.Frames) / rate;
-    const bool adjust = host->GetByte(ParamId::Adjust) != 0;
-    const bool adjustAvailable = host->EnabledState(ParamId::Adjust).value_or(0) != 0;
-    const std::vector<std::string> notes = NotesOf(verdict, wav, uint64_t(options.BlockLength));
-    const int64_t dataStart = view.DataStart >= 0 ? view.DataStart
-                            : wav && layout.Refusal == WavRefusal::None ? int64_t(layout.DataOffset)
-                                                                        : -1;
-
-    // Quiet: only the failure; one field: the field, and the failure beside it.
-    const bool full = options.Field == InfoField::All && !console.Quiet;
-    if (!verdict.Plays && !full && !console.Json)
-        console.Fail("'" + verdict.Path + "' does not play: " + verdict.Rule);
-    if (console.Quiet)
-        return Finish(*host, console, status);
-
-    std::ostream& out = console.Results();
-    if (console.Json) {
-        std::vector<JsonField> fields{{"file", setup.Input}};
-        if (options.Field != InfoField::All) {
-            fields.push_back({FieldName(options.Field), FieldJson(options.Field, verdict, rate)});
-            fields.push_back({"plays", verdict.Plays});
-            out << JsonObject(fields) << "\n";
-            return Finish(*host, console, status);
-        }
-        std::vector<JsonValue> noteValues(notes.begin(), notes.end());
-        fields.push_back({"path", verdict.Path});
-        fields.push_back({"type", type.Name});
-        fields.push_back({"type_from", typeGiven ? "option" : "extension"});
-        fields.push_back({"status", view.Status});
-        fields.push_back({"plays", verdict.Plays});
-        if (!verdict.Plays)
-            fields.push_back({"rule", verdict.Rule});
-        fields.push_back({"channels", verdict.Channels});
-        fields.push_back({"data_start", dataStart});
-        fields.push_back({"bytes", verdict.Facts.Bytes});
-        fields.push_back({"frames", verdict.Frames});
-        if (verdict.Truncated)
-            fields.push_back({"frames_claimed", verdict.ClaimedFrames});
-        fields.push_back({"rate", int64_t(rate)});
-        fields.push_back({"seconds", seconds});
-        if (wav && layout.HasFormat) {
-            fields.push_back({"container", layout.Container});
-            fields.push_back({"format_tag", int(verdict.FormatTag)});
-        }
-        fields.push_back({"bits", int64_t(verdict.BitsPerSample)});
-        if (!view.Refused.empty())
-            fields.push_back({"plugin_refused", view.Refused});
-        fields.push_back({"adjust", adjust});
-        fields.push_back({"adjust_available", adjustAvailable});
-        fields.push_back({"notes", JsonValue::Array(noteValues)});
-        out << JsonObject(fields) << "\n";
-        return Finish(*host, console, status);
+    const FileVerdict& v = r.Verdict;
+    std::vector<JsonField> fields{{"file", r.Setup.Input}};
+    if (field != InfoField::All) {
+        fields.push_back({FieldName(field), FieldJson(field, v, r.Rate)});
+        fields.push_back({"plays", v.Plays});
+        if (!v.Plays)
+            fields.push_back({"rule", v.Rule});
+        return JsonObject(fields);
     }
-    if (options.Field != InfoField::All) {
-        out << FieldText(options.Field, verdict, rate) << "\n";
-        return Finish(*host, console, status);
+    fields.push_back({"path", v.Path});
+    fields.push_back({"type", kFileTypes[r.Setup.Type].Name});
+    fields.push_back({"type_from", r.TypeGiven ? "option" : "extension"});
+    fields.push_back({"status", r.View.Status});
+    fields.push_back({"plays", v.Plays});
+    if (!v.Plays)
+        fields.push_back({"rule", v.Rule});
+    fields.push_back({"channels", v.Channels});
+    fields.push_back({"data_start", r.DataStart});
+    fields.push_back({"bytes", v.Facts.Bytes});
+    fields.push_back({"frames", v.Frames});
+    if (v.Truncated)
+        fields.push_back({"frames_claimed", v.ClaimedFrames});
+    fields.push_back({"rate", int64_t(r.Rate)});
+    fields.push_back({"seconds", r.Seconds});
+    if (r.Wav() && r.Layout().HasFormat) {
+        fields.push_back({"container", r.Layout().Container});
+        fields.push_back({"format_tag", int(v.FormatTag)});
     }
+    fields.push_back({"bits", int64_t(v.BitsPerSample)});
+    if (!r.View.Refused.empty())
+        fields.push_back({"plugin_refused", r.View.Refused});
+    fields.push_back({"adjust", r.Adjust});
+    fields.push_back({"adjust_available", r.AdjustAvailable});
+    fields.push_back({"notes", JsonValue::Array(std::vector<JsonValue>(r.Notes.begin(), r.Notes.end()))});
+    return JsonObject(fields);
+}
 
-    const std::string typeHow = typeGiven ? "given" : "by its extension " + std::string(platform::PathExtension(setup.Input.c_str()));
-    out << "file: " << setup.Input << "\n";
-    if (verdict.ExtensionAdded)
-        out << "path: " << verdict.Path << " (the plug-in adds " << type.DefaultExtension << " to a name without an extension)\n";
+void TextReport(const FileReport& r, bool rateGiven, std::ostream& out)
+{
+    const FileVerdict& v = r.Verdict;
+    const PlugInView& view = r.View;
+    const FileTypeInfo& type = kFileTypes[r.Setup.Type];
+    const std::string typeHow =
+        r.TypeGiven ? "given" : "by its extension " + std::string(platform::PathExtension(r.Setup.Input.c_str()));
+    out << "file: " << r.Setup.Input << "\n";
+    if (v.ExtensionAdded)
+        out << "path: " << v.Path << " (the plug-in adds " << type.DefaultExtension << " to a name without an extension)\n";
     out << "type: " << type.Name << " (" << typeHow << ")\n";
-    out << "plug-in status: " << view.Status << (verdict.Plays ? ", plays" : ", does not play") << "\n";
-    if (!verdict.Plays)
-        out << "does not play: " << verdict.Rule << "\n";
+    out << "plug-in status: " << view.Status << (v.Plays ? ", plays" : ", does not play") << "\n";
+    if (!v.Plays)
+        out << "does not play: " << v.Rule << "\n";
     if (!view.Refused.empty())
         out << "plug-in's status line: Refused : " << view.Refused << "\n";
     if (view.HeaderChannels >= 0)
         out << "channels: " << view.HeaderChannels << " (the plug-in's probe)\n";
     else
-        out << "channels: " << verdict.Channels << (wav ? " (the file's header)" : " (given)") << "\n";
-    out << "data start: " << (dataStart >= 0 ? std::to_string(dataStart) + " bytes" : "unknown")
-        << (view.DataStart >= 0 ? " (the plug-in's probe)" : dataStart >= 0 ? " (the file's header)" : "") << "\n";
-    if (wav && layout.HasFormat)
-        out << "header: " << layout.Container << ", format tag 0x" << std::hex << verdict.FormatTag << std::dec << ", "
-            << verdict.BitsPerSample << " bits, " << verdict.Rate << " Hz, data chunk of " << layout.DataSize << " bytes\n";
-    out << "frames: " << verdict.Frames << "\n";
-    out << "duration: " << Seconds(seconds) << " at " << rate << " Hz" << (options.Rate || (wav && verdict.Rate) ? "" : " (assumed; give --rate)")
+        out << "channels: " << v.Channels << (r.Wav() ? " (the file's header)" : " (given)") << "\n";
+    out << "data start: " << (r.DataStart >= 0 ? std::to_string(r.DataStart) + " bytes" : "unknown")
+        << (view.DataStart >= 0 ? " (the plug-in's probe)" : r.DataStart >= 0 ? " (the file's header)" : "") << "\n";
+    if (r.Wav() && r.Layout().HasFormat)
+        out << "header: " << r.Layout().Container << ", format tag 0x" << std::hex << v.FormatTag << std::dec << ", "
+            << v.BitsPerSample << " bits, " << v.Rate << " Hz, data chunk of " << r.Layout().DataSize << " bytes\n";
+    out << "frames: " << v.Frames << "\n";
+    out << "duration: " << Seconds(r.Seconds) << " at " << r.Rate << " Hz"
+        << (rateGiven || (r.Wav() && v.Rate) ? "" : " (assumed; give --rate)") << "\n";
+    out << "adjust bits: " << (r.Adjust ? "on" : "off") << (r.AdjustAvailable ? "" : " (not available for these pins and this file)")
         << "\n";
-    out << "adjust bits: " << (adjust ? "on" : "off") << (adjustAvailable ? "" : " (not available for these pins and this file)")
-        << "\n";
-    for (const std::string& note : notes)
+    for (const std::string& note : r.Notes)
         out << note << "\n";
+}
+
+int DescribeFile(const InfoOptions& options, const std::string& file, const Console& console)
+{
+    FileReport r;
+    r.Setup = options.Setup;
+    r.Setup.Input = file;
+    // Among several files, --channels is for the raw ones.
+    if (options.Files.size() > 1 && FileTypeOf(r.Setup.Type) == nullptr)
+        r.Setup.ChannelsGiven = r.Setup.ChannelsGiven && !FileTypeAcceptsExtension(Wave16, platform::PathExtension(file.c_str()));
+    std::string reason;
+    r.TypeGiven = r.Setup.Type >= 0;
+    if (const int status = ResolveType(r.Setup, reason))
+        return console.Fail(reason, status);
+
+    // The verdict first: a path that is no regular file never reaches the plug-in.
+    r.Verdict = JudgeFile(r.Setup);
+    if (!r.Verdict.Reached)
+        return console.Fail("does not play: " + r.Verdict.Rule);
+    HostedPlugIn hosted;
+    if (!HostPlugIn(options.ModulePath, r.Setup, options.BlockLength, hosted, reason))
+        return console.Fail(reason);
+    Instance* const host = hosted.Host.get();
+    SetUpToPlay(*host, r.Setup, options.BlockLength, r.Verdict, r.View);
+    const int status = r.Verdict.Plays ? kDone : kFailed;
+
+    // A WAV file's rate is in its header; --rate is a raw file's.
+    r.Rate = r.Wav() && r.Verdict.Rate ? r.Verdict.Rate : options.Rate ? options.Rate : 44100;
+    r.Seconds = double(r.Verdict.Frames) / r.Rate;
+    r.Adjust = host->GetByte(ParamId::Adjust) != 0;
+    r.AdjustAvailable = host->EnabledState(ParamId::Adjust).value_or(0) != 0;
+    r.Notes = NotesOf(r.Verdict, r.Wav(), uint64_t(options.BlockLength));
+    r.DataStart = r.View.DataStart >= 0                                      ? r.View.DataStart
+                : r.Wav() && r.Layout().Refusal == WavRefusal::None ? int64_t(r.Layout().DataOffset)
+                                                                          : -1;
+
+    // Quiet: only the failure; one field: the field, and the failure beside it.
+    if (!r.Verdict.Plays && (options.Field != InfoField::All || console.Quiet) && !console.Json)
+        console.Fail("'" + r.Verdict.Path + "' does not play: " + r.Verdict.Rule);
+    if (console.Quiet)
+        return Finish(*host, console, status);
+    std::ostream& out = console.Results();
+    if (console.Json)
+        out << JsonReport(r, options.Field) << "\n";
+    else if (options.Field != InfoField::All)
+        out << FieldText(options.Field, r.Verdict, r.Rate) << "\n";
+    else
+        TextReport(r, options.Rate != 0, out);
     return Finish(*host, console, status);
 }
 
