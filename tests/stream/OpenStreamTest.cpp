@@ -93,6 +93,8 @@ TEST(OpenStream, ShapesOfOpenStreams)
     WriteFileBytes(dir + "ten.i16", Bytes(10, 1));
     WriteFileBytes(dir + "eleven.i08", Bytes(11, 1));
     WriteFileBytes(dir + "many.wav", Riff({Chunk("fmt ", FormatBody(65535, 8000, 16)), Chunk("data", Bytes(16, 0))}));
+    // Its data chunk's header ends the file: a whole header, an empty stream.
+    WriteFileBytes(dir + "empty-data.wav", Riff({Chunk("fmt ", FormatBody(2, 8000, 16)), Chunk("data", {})}));
     WriteSparse(dir + "almost.i08", {}, (uint64_t(1) << 31) - 1);
     // Beyond 2 and 4 GiB (sparse files): sizes and positions of the stream are 64-bit.
     constexpr uint64_t k2GiB = uint64_t(1) << 31, k5GiB = uint64_t(5) << 30;
@@ -120,6 +122,7 @@ TEST(OpenStream, ShapesOfOpenStreams)
         {FixturePath("wav_stereo_1000.wav"), Wave16, 7, 300, 2, 2, 44, 1000, 4044},
         {FixturePath("wav_6ch_1000.wav"), Wave16, 1, 512, 6, 2, 80, 1000, 12080},
         {dir + "many.wav", Wave16, 1, 4, 65535, 2, 44, 0, 60},
+        {dir + "empty-data.wav", Wave16, 1, 4, 2, 2, 44, 0, 44},
         {dir + "almost.i08", Integer8, 1, 4096, 1, 1, 0, INT32_MAX, INT32_MAX},
         {dir + "big.wav", Wave16, 1, 256, 2, 2, 44, 0x7FFFFF00 / 4, int64_t(k2GiB)},
         {dir + "big.i08", Integer8, 1, 256, 1, 1, 0, int64_t(k2GiB), int64_t(k2GiB)},
