@@ -38,7 +38,7 @@ constexpr OtherContainer kOtherContainers[] = {
     {"fLaC", nullptr, "FLAC"},
     {"OggS", nullptr, "Ogg"},
     {"caff", nullptr, "CAF"},
-    {".snd", nullptr, "Sun/NeXT audio"},
+    {".snd", nullptr, "AU audio"},
     {"MThd", nullptr, "MIDI"},
     {"wvpk", nullptr, "WavPack"},
 };
