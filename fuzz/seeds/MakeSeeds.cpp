@@ -10,6 +10,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "support/PinChoice.h"
 #include "support/Scratch.h"
 #include "support/TextChoice.h"
+#include "support/WavBuilder.h"
 
 namespace {
 
@@ -121,8 +123,8 @@ Bytes WriteWithSndfile(const SndfileFile& file, const std::string& directory)
     return ReadFile(path);
 }
 
-// A WAV file whose first chunk is not the format chunk: the reader takes the first 16 bytes of
-// that chunk's body as the format fields.
+// A WAV file whose first chunk is not the format chunk (a JUNK chunk whose body would pass for
+// one): the walk finds "fmt " behind it.
 Bytes JunkFirst(const Bytes& wav)
 {
     Bytes out(wav.begin(), wav.begin() + 12);
@@ -130,6 +132,53 @@ Bytes JunkFirst(const Bytes& wav)
     out.insert(out.end(), junk, junk + sizeof junk);
     out.insert(out.end(), wav.begin() + 12, wav.end());
     return out;
+}
+
+// The chunk of `id` in a plain WAV file (its header and body), empty when there is none.
+Bytes FindChunk(const Bytes& wav, const char* id)
+{
+    for (size_t at = 12; at + 8 <= wav.size();) {
+        const uint32_t size = uint32_t(wav[at + 4]) | uint32_t(wav[at + 5]) << 8 | uint32_t(wav[at + 6]) << 16 |
+                              uint32_t(wav[at + 7]) << 24;
+        const size_t end = std::min(wav.size(), at + 8 + size_t(size));
+        if (std::memcmp(&wav[at], id, 4) == 0)
+            return Bytes(wav.begin() + std::ptrdiff_t(at), wav.begin() + std::ptrdiff_t(end));
+        at = end + (size & 1);
+    }
+    return {};
+}
+
+// Layouts the walk must take or refuse, around the format and samples of a sox file: chunks ahead
+// of "fmt ", odd chunks with their pad byte and without, RF64 and BW64 with ds64, a streamed header,
+// big-endian RIFX, and an empty data chunk that ends the file.
+std::vector<std::pair<std::string, Bytes>> WalkLayouts(const Bytes& wav)
+{
+    using testsupport::Chunk;
+    using testsupport::Riff;
+    const Bytes fmt = FindChunk(wav, "fmt ");
+    const Bytes data = FindChunk(wav, "data");
+    if (fmt.empty() || data.size() < 8)
+        Fail("the sox file has no format or data chunk");
+    const Bytes samples(data.begin() + 8, data.end());
+    const Bytes pad{0};
+    const Bytes streamed = Chunk("data", samples, 0xFFFFFFFFu);
+    const uint64_t dataBytes = samples.size();
+    Bytes rifx = Riff({fmt, data});
+    std::memcpy(rifx.data(), "RIFX", 4);
+    return {
+        {"walk-list-first-odd.wav", Riff({Chunk("LIST", Bytes(5, 'i')), pad, fmt, data})},
+        {"walk-bext-first.wav", Riff({Chunk("bext", Bytes(603, ' ')), pad, fmt, Chunk("fact", Bytes(4, 1)), data})},
+        {"walk-pad-left-out.wav", Riff({fmt, Chunk("LIST", Bytes(13, 'i')), data})},
+        {"walk-rf64.wav", testsupport::WideRiff("RF64", {Chunk("ds64", testsupport::Ds64Body(dataBytes + 72, dataBytes, dataBytes / 4)),
+                                                         fmt, streamed})},
+        {"walk-bw64-junk.wav", testsupport::WideRiff("BW64", {Chunk("JUNK", Bytes(12, 0)),
+                                                              Chunk("ds64", testsupport::Ds64Body(0, dataBytes, 0)), fmt, streamed})},
+        {"walk-rf64-no-ds64.wav", testsupport::WideRiff("RF64", {fmt, streamed})},
+        {"walk-streamed.wav", Riff({fmt, streamed})},
+        {"walk-rifx.wav", rifx},
+        {"walk-format-after-data.wav", Riff({data, fmt})},
+        {"walk-empty-data-last.wav", Riff({fmt, Chunk("data", {})})},
+    };
 }
 
 // ---- The sample-file target ----
@@ -441,6 +490,8 @@ int main(int argc, char** argv)
     for (const SndfileFile& file : kSndfileFiles)
         sources.push_back({file.Name, WriteWithSndfile(file, out + "/sndfile"), file.Channels});
     sources.push_back({"junk-first.wav", JunkFirst(sources[0].File), 1});
+    for (auto& layout : WalkLayouts(sources[1].File)) // sox-stereo.wav
+        sources.push_back({layout.first, layout.second, 2});
     for (const fuzzsupport::ScratchFile& file : fuzzsupport::kScratchFileList) {
         if (file.Channels <= 8 && file.Kind != fuzzsupport::SampleKind::Empty)
             sources.push_back({std::string("scratch-") + file.Name, fuzzsupport::ScratchSampleBytes(file), file.Channels});

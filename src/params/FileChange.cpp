@@ -138,9 +138,10 @@ void PlugIn::ChangeFile(const char* path)
     Unlock();
 
     // A file the probe cannot read is not taken: the old FilePath stays and playback stays off.
+    // The status list says why the stream will not play a file.
+    char line[64];
     if (probe.Type != -1 && probe.Channels > 0) {
         Dialog.StatusList.ResetContent();
-        char line[64];
         std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
         Dialog.StatusList.AddString(line);
         std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
@@ -154,6 +155,11 @@ void PlugIn::ChangeFile(const char* path)
         Lock();
         AdoptFile(path, probe.Channels, dialogFormat, FileOrigin::Parameter);
         Unlock();
+    }
+
+    if (probe.Refused) {
+        std::snprintf(line, sizeof line, "Refused : %s", probe.Refused);
+        Dialog.StatusList.AddString(line);
     }
 
     ParamChanged(ParamId::FileName);

@@ -101,14 +101,18 @@ void DialogPlug::LoadFileClicked()
     effect.Unlock();
 
     // A file that reports no channels (an unreadable or empty WAV header) is not taken, as in a
-    // change by parameter: the old file stays and playback stays off.
+    // change by parameter: the old file stays and playback stays off. The status list says why.
+    char line[64];
+    if (probe.Refused) {
+        std::snprintf(line, sizeof line, "Refused : %s", probe.Refused);
+        StatusList.AddString(line);
+    }
     if (probe.Type < 0 || probe.Channels <= 0)
         return;
 
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(LastPath, title, sizeof title);
     FileTitle.SetText(title);
-    char line[64];
     std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
     StatusList.AddString(line);
     std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);

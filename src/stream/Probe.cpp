@@ -5,6 +5,26 @@
 #include "host/PlugIn.h"
 #include "platform/Path.h"
 
+namespace {
+
+// Why the stream will not play a WAV file, for its status line: the walk's reason, or a sample
+// width other than 16 bits. Null when it plays.
+const char* WavProbeRefusal(const WavLayout& layout, const WavInfo& header)
+{
+    if (layout.Refusal != WavRefusal::None)
+        return WavRefusalText(layout);
+    switch (header.BitsPerSample) {
+    case 16: return nullptr;
+    case 8:  return "8-bit samples";
+    case 24: return "24-bit samples";
+    case 32: return "32-bit samples";
+    case 64: return "64-bit samples";
+    default: return "samples of another width than 16 bits";
+    }
+}
+
+} // namespace
+
 // Any thread: under the file type and channel count of record.
 FileProbe PlugIn::ProbeFile(const char* path, WavInfo* info)
 {
@@ -35,6 +55,7 @@ FileProbe PlugIn::ProbeFile(const char* path, WavInfo* info, int32_t type, int32
         probe.SampleBytes = header.BitsPerSample / 8;
         probe.DataStart = int(header.DataOffset);
         probe.Channels = header.Channels;
+        probe.Refused = WavProbeRefusal(reader.Layout, header);
         if (info)
             *info = header;
         return probe;

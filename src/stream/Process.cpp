@@ -67,7 +67,7 @@ void ClearPins(PinFormat** outputs, int32_t n, int32_t count, int width, bool ra
 // Processing thread: posts the play position, at most every 200 ms and only when it changed.
 void ReportProgress(PlugIn& self, int64_t position)
 {
-    const int32_t fileBytes = self.Stream.Shape().FileBytes;
+    const int64_t fileBytes = self.Stream.Shape().FileBytes;
     if (fileBytes <= 0 || self.ProgressOn.load(std::memory_order_relaxed) == 0)
         return;
     const int32_t percent = self.Progress.At(position, fileBytes);

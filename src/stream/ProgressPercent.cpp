@@ -10,7 +10,7 @@ constexpr int kLargestCorrection = 8;
 
 } // namespace
 
-int32_t ProgressPercent::Ask(int64_t position, int32_t fileBytes)
+int32_t ProgressPercent::Ask(int64_t position, int64_t fileBytes)
 {
     const int32_t percent = PercentOfFile(position, fileBytes);
     Bytes = fileBytes;

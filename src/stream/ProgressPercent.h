@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The play position as a whole percentage of the file, 0 to 100, as the position bar shows it. A
-// position beyond the end (a seek past a short file) shows as the end. `fileBytes` is positive.
-inline int32_t PercentOfFile(int64_t position, int32_t fileBytes)
+// position beyond the end (a seek past a short file) shows as the end. `fileBytes` is positive
+// (and, as any file's size, far below 2^56).
+inline int32_t PercentOfFile(int64_t position, int64_t fileBytes)
 {
     double fraction = double(position) / double(fileBytes) * 100.0;
     fraction = fraction < 0.0 ? 0.0 : (fraction > 100.0 ? 100.0 : fraction);
@@ -19,7 +20,7 @@ inline int32_t PercentOfFile(int64_t position, int32_t fileBytes)
 // Processing thread, in its owner's state (the host's lock).
 class ProgressPercent {
 public:
-    int32_t At(int64_t position, int32_t fileBytes)
+    int32_t At(int64_t position, int64_t fileBytes)
     {
         if (fileBytes == Bytes && position >= From && position < To)
             return Percent;
@@ -27,9 +28,9 @@ public:
     }
 
 private:
-    int32_t Ask(int64_t position, int32_t fileBytes);
+    int32_t Ask(int64_t position, int64_t fileBytes);
 
-    int32_t Bytes = 0;   // the file length the range is for; 0: none kept
+    int64_t Bytes = 0;   // the file length the range is for; 0: none kept
     int32_t Percent = 0; // of every position in [From, To)
     int64_t From = 0;
     int64_t To = 0;

@@ -13,9 +13,8 @@
 
 namespace {
 
-// Sizes and positions of the stream are 32-bit signed values: a file of 2 GiB or more, or a
-// block buffer that large, is refused rather than misread.
-constexpr int64_t kLargestFileBytes = INT32_MAX;
+// Sizes and positions of the file are 64-bit; a block buffer of 2 GiB or more is refused rather
+// than misread.
 constexpr uint64_t kLargestBlockBytes = INT32_MAX;
 
 using Origin = platform::FileStream::Origin;
@@ -104,15 +103,15 @@ bool SampleStream::OpenChecked(const char* path, int32_t blockFrames)
             return false;
         fileBytes = Wav.File.Length();
     }
-    if (fileBytes < 0 || fileBytes > kLargestFileBytes)
+    if (fileBytes < 0)
         return false;
 
-    Current.FileBytes = int32_t(fileBytes);
+    Current.FileBytes = fileBytes;
     Current.BlockFrames = blockFrames;
     if (raw)
-        Current.LengthFrames = int32_t(uint64_t(fileBytes) / frameBytes);
+        Current.LengthFrames = int64_t(uint64_t(fileBytes) / frameBytes);
     else
-        Current.LengthFrames = int32_t(Wav.Info.DataSize / uint32_t(frameBytes));
+        Current.LengthFrames = int64_t(Wav.Info.DataSize / frameBytes);
 
     // Reading ahead. Without the memory for it the stream still plays, reading the file itself.
     platform::FileStream& file = raw ? RawFile : Wav.File;
@@ -199,8 +198,8 @@ const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEn
             // A file longer than one block completes this block from the start of the data. The
             // completion starts at a whole frame, so channels stay on their pins and the block
             // never grows beyond its frames.
-            const uint32_t dataFrames = Wav.Info.DataSize / (channels * uint32_t(Wav.BytesPerSample));
-            if (dataFrames > uint32_t(frames)) {
+            const uint64_t dataFrames = Wav.Info.DataSize / (uint64_t(channels) * uint64_t(Wav.BytesPerSample));
+            if (dataFrames > uint64_t(frames)) {
                 const size_t framesGot = size_t(got) / frameBytes;
                 const size_t framesLeft = size_t(frames) - framesGot;
                 filled = framesGot * frameBytes;

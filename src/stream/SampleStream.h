@@ -25,9 +25,10 @@ struct StreamShape {
     int32_t SampleBytes = 0;
     int32_t StartData = 0;    // byte offset of the first sample
     int32_t Channels = 0;     // the WAV header's count, or the chosen count for a raw file
-    // Set only by an opening that succeeds; 1, 0 and 0 otherwise.
-    int32_t FileBytes = 1;    // the whole file, header included
-    int32_t LengthFrames = 0;
+    // Set only by an opening that succeeds; 1, 0 and 0 otherwise. 64-bit: RF64 files and raw
+    // files reach beyond 4 GiB.
+    int64_t FileBytes = 1;    // the whole file, header included
+    int64_t LengthFrames = 0;
     int32_t BlockFrames = 0;  // the frames one read of the block buffer holds
 };
 

@@ -37,9 +37,9 @@ void PlugIn::CloseStream()
 // Caller holds the host's lock. A negative percentage aims before the start: nothing moves.
 void PlugIn::SeekStreamToPercent(int32_t percent)
 {
-    if (!Streaming)
+    if (!Streaming || percent < 0)
         return;
-    // |percent| / 100 times a 32-bit length: the frame stays far inside 64 bits.
+    // At most 100 % of a 64-bit length of frames (a file's, so far below 2^56).
     Stream.SeekToFrame(int64_t(double(percent) / 100.0 * double(Stream.Shape().LengthFrames)));
 }
 
@@ -93,7 +93,8 @@ int32_t PlugIn::GetBlockPosition()
             result = Stream.Position() / unit;
     }
     Unlock();
-    return int32_t(result);
+    // A file beyond 2 GiB may hold more blocks of one short frame than the parameter counts.
+    return result > INT32_MAX ? INT32_MAX : int32_t(result);
 }
 
 // Parameter 4, write. A host thread; takes the lock. A target past the end leaves the position.
@@ -107,7 +108,7 @@ void PlugIn::SetBlockPosition(int32_t index)
             const int64_t unit = SecondBytes(header);
             int64_t into = 0;
             if (Stream.WavOpen() && unit > 0 && CheckedMul(unit, int64_t(index), into)
-                && into < int64_t(header.DataSize))
+                && uint64_t(into) < header.DataSize)
                 Stream.SeekWav(int64_t(header.DataOffset) + into);
         } else {
             const int64_t block = CallHost(HOST_GET_BLOCK_LENGTH, 1, 1);

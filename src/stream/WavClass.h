@@ -4,21 +4,18 @@
 #include <cstdint>
 
 #include "platform/FileStream.h"
+#include "stream/WavWalk.h"
 
-// Summary of one WAV header.
-struct WavInfo {
-    uint16_t FormatTag = 0;
-    uint16_t Channels = 0;
-    uint32_t SampleRate = 0;
-    uint32_t ByteRate = 0;
-    uint16_t BlockAlign = 0;
-    uint16_t BitsPerSample = 0;
+// Summary of one WAV header: the format fields (FormatTag, Channels, SampleRate, ByteRate,
+// BlockAlign, BitsPerSample, in this order), then where the data lies.
+struct WavInfo : WavFormatFields {
     uint32_t DataOffset = 0; // file offset of the first sample
-    uint32_t DataSize = 0;   // byte size of the "data" chunk body
+    uint64_t DataSize = 0;   // byte size of the "data" chunk body (64-bit: RF64 and BW64 files)
 };
 
-// Reader of one 16-bit PCM RIFF/WAVE file. Every size and offset in the header is treated as
-// hostile: the chunk walk is bounded by the file's end and never moves backwards.
+// Reader of one 16-bit PCM RIFF/WAVE file (RF64 and BW64 too). Every size and offset in the header
+// is treated as hostile: the chunk walk (WavWalk.h) is bounded by the file's end and never moves
+// backwards.
 // Not thread-safe; the effect serialises access with the host's lock.
 class WavClass {
 public:
@@ -34,7 +31,7 @@ public:
     // buffer before the header is read, so that no later read allocates one.
     int Open(const char* path, WavInfo& info, char* streamBuffer, size_t streamBufferBytes);
     // Reads and walks the header of an open file. 0 and fills info, Info and BytesPerSample,
-    // or -1 and changes nothing.
+    // or -1 and changes nothing of them. Either way Layout says what the walk found.
     int ReadHeader(platform::FileStream& file, WavInfo& info);
     // Reads up to sampleCount samples into buffer; returns the bytes delivered. The end of the
     // data chunk is the end of the sound, whatever chunks follow it: a read never goes beyond
@@ -61,6 +58,8 @@ public:
     WavInfo Info;
     bool    IsOpen = false;
     int     BytesPerSample = 0;
+    // What the last header walk (or the failed opening) found, the reason of a refusal included.
+    WavLayout Layout;
 
 private:
     // A read asked for more than the data chunk held; cleared by every move of the file.
@@ -73,4 +72,7 @@ struct FileProbe {
     int SampleBytes = 0;
     int DataStart = 0;    // data offset of a WAV file, 0 for a raw file
     int Channels = 0;     // from the WAV header, or the selected count for a raw file
+    // Why the WAV reader refuses the file, in a few words ("big-endian RIFX", "24-bit samples"):
+    // a static text, null when it does not (and for raw files).
+    const char* Refused = nullptr;
 };

@@ -127,7 +127,7 @@ TEST_F(CliFiles, MistakesEndInOneLineAndNoOutputFile)
         {{"play", capital, "-o", Output}, 2, "case-sensitive: '.WAV' is not '.wav'"},
         {{"play", capital, "-t", "wav", "-o", Output}, 1, "only by the extension .wav, compared case by case"},
         {{"play", bits24, "-o", Output}, 1, "16-bit samples only"},
-        {{"play", notWav, "-o", Output}, 1, "did not take"},
+        {{"play", notWav, "-o", Output}, 1, "is not a WAV file the plug-in reads: no RIFF header"},
         {{"play", notWav, "-o", Output, "--channels", "2"}, 2, "--channels is for raw files"},
         {{"play", raw, "-o", Output, "--module", missing}, 1, "cannot load"},
         {{"play", raw, "-o", std::filesystem::absolute("no-such-dir/out.wav").string()}, 1, "cannot write"},
@@ -251,7 +251,7 @@ TEST_F(CliFiles, InfoDescribesAFileAsThePlugInSeesIt)
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1);
 
     const std::string raw = Make("cli-test-info.i16", Bytes(Ramp(3 * 100 + 1)));
-    const Result rawInfo = RunCli({"info", raw, "-c", "3", "-r", "100"});
+    const Result rawInfo = RunCli({"info", raw, "--channels", "3", "--rate", "100"});
     ASSERT_EQ(rawInfo.status, 0) << rawInfo.err;
     EXPECT_THAT(rawInfo.out, HasSubstr("frames: 100\n"));
     EXPECT_THAT(rawInfo.out, HasSubstr("dropped: the last 2 bytes make no whole frame"));

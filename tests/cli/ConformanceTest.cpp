@@ -1,18 +1,21 @@
-// WAV files as other tools write them, and raw files of every type, played through tessaron-host:
-// what comes out equals what libsndfile or sox decode from the same file, except what the plug-in's
-// own rules leave out (a WAV file's last, partial block without loop; Integer8 read unsigned).
+// WAV files as other tools write them, and raw files of every type, played through tessaron-host as
+// a user runs it: what comes out equals what libsndfile or sox decode from the same file, except what
+// the plug-in's own rules leave out (a WAV file's last, partial block without loop; Integer8 read
+// unsigned).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "HostRun.h"
+#include "OutputReadBack.h"
 #include "SndfileDecode.h"
+#include "output/OutputTestHooks.h"
 #include "support/ScratchDir.h"
 #include "support/WavBuilder.h"
 
@@ -27,17 +30,13 @@ int Sox(const std::string& arguments)
     return std::system(("sox -q " + arguments + " 2>&1").c_str());
 }
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+// Another tool, quietly; false when it fails or is not there.
+bool Tool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-Result Play(std::vector<std::string> args)
+clitest::HostRun Play(std::vector<std::string> args)
 {
-    std::ostringstream out, err;
     args.insert(args.begin(), "render");
-    const int status = refhost::cli::Run(args, out, err);
-    return {status, out.str(), err.str()};
+    return clitest::RunHost(args);
 }
 
 void ExpectSameFrames(const Decoded& played, const Decoded& source, size_t frames, double offset = 0.0)
@@ -105,8 +104,8 @@ TEST_F(Conformance, WavFilesOfOtherToolsPlayAsLibsndfileDecodesThem)
             sf_close(out);
         }
         const std::string output = File(c.name + ".out.wav");
-        const Result r = Play({input, "--block", std::to_string(kBlock), "-o", output});
-        ASSERT_EQ(r.status, 0) << r.err;
+        const clitest::HostRun r = Play({input, "--block", std::to_string(kBlock), "-o", output});
+        ASSERT_EQ(r.Status, 0) << r.Text;
         const Decoded source = DecodeWithSndfile(input, 32768.0);
         ASSERT_EQ(source.channels, c.channels);
         const Decoded played = DecodeWithSndfile(output, 32768.0);
@@ -116,19 +115,159 @@ TEST_F(Conformance, WavFilesOfOtherToolsPlayAsLibsndfileDecodesThem)
     }
 }
 
-// The plug-in skips a chunk by its stored size alone, so a chunk of odd size ahead of the data, with
-// its pad byte, throws its walk one byte off: the tool names that rule instead of playing silence.
-TEST_F(Conformance, AnOddSizedChunkAheadOfTheDataIsRefusedWithItsRule)
+// Plays `input` at blocks of 512 frames and compares with libsndfile's decoding of it.
+void ExpectPlaysAsLibsndfileDecodes(const std::string& input, int channels, const testsupport::ScratchDir& dir)
 {
-    const std::string input = File("odd.wav");
-    testsupport::Bytes data(400, 0x11);
-    testsupport::WriteBytes(input, testsupport::Riff({testsupport::Chunk("fmt ", testsupport::FormatBody(2, 8000, 16)),
-                                                      testsupport::Chunk("odd ", testsupport::Bytes{1, 2, 3}), {0},
-                                                      testsupport::Chunk("data", data)}));
-    const Result r = Play({input, "-o", File("odd.out.wav")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, ::testing::HasSubstr("chunk \"odd \" has an odd size"));
-    EXPECT_THAT(r.err, ::testing::HasSubstr("without its pad byte"));
+    constexpr int kBlock = 512;
+    const std::string output = dir.File("played.wav");
+    const clitest::HostRun r = Play({input, "--block", std::to_string(kBlock), "-o", output});
+    ASSERT_EQ(r.Status, 0) << r.Text;
+    const Decoded source = DecodeWithSndfile(input, 32768.0);
+    ASSERT_EQ(source.channels, channels);
+    const Decoded played = DecodeWithSndfile(output, 32768.0);
+    EXPECT_EQ(played.rate, source.rate);
+    const size_t frames = source.samples.size() / size_t(channels);
+    ASSERT_GE(frames, size_t(kBlock));
+    ExpectSameFrames(played, source, frames / kBlock * kBlock);
+}
+
+// Whether a chunk of odd size lies ahead of the data (as the fixture is meant to have).
+bool HasOddChunk(const outputtest::WavFile& file)
+{
+    for (const outputtest::Chunk& chunk : file.Chunks)
+        if (chunk.Id != "data" && (chunk.Size & 1))
+            return true;
+    return false;
+}
+
+// libsndfile's RF64 and its "bext" (which it rounds to an even size itself), RF64 from our own
+// writer, a chunk ahead of "fmt ", and an odd chunk whose writer left its pad byte out (which
+// libsndfile does not decode: it is held to the same samples behind a padded chunk).
+TEST_F(Conformance, RiffLayoutsOfLibsndfileOurWriterAndOthersPlay)
+{
+    constexpr int kFrames = 3000 + 77;
+    const auto sndfile = [&](const std::string& name, int format, int channels, const char* history) {
+        const std::string path = File(name);
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = channels;
+        info.format = format | SF_FORMAT_PCM_16;
+        SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(out, nullptr) << sf_strerror(nullptr);
+        if (!out)
+            return path;
+        if (history) {
+            SF_BROADCAST_INFO_VAR(256) bext{};
+            bext.coding_history_size = uint32_t(std::strlen(history));
+            std::memcpy(bext.coding_history, history, bext.coding_history_size);
+            EXPECT_EQ(sf_command(out, SFC_SET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
+        }
+        std::vector<short> samples(size_t(kFrames) * size_t(channels));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = short((i * 104729) % 65536 - 32768);
+        sf_writef_short(out, samples.data(), kFrames);
+        sf_close(out);
+        return path;
+    };
+    struct Case { std::string path; int channels; std::vector<std::string> order; };
+    std::vector<Case> cases;
+    cases.push_back({sndfile("sndfile-rf64.wav", SF_FORMAT_RF64, 2, nullptr), 2, {}});
+    cases.push_back({sndfile("sndfile-bext.wav", SF_FORMAT_WAV, 2, "A=PCM,F=22050,W=16,M=stereo,T=test"), 2, {}});
+    {
+        // Our own writer turns a file RF64 past its limit: 4 KiB here instead of 4 GiB.
+        refhost::cli::testhooks::SetRiffSizeLimit(4096);
+        refhost::cli::OutputRequest request{File("own-rf64.wav"), 3, 22050, refhost::cli::Encoding::Pcm16};
+        std::string reason;
+        auto output = refhost::cli::AudioOutput::Open(refhost::cli::OutputBackend::OwnWriter, request, &reason);
+        ASSERT_TRUE(output) << reason;
+        ASSERT_TRUE(outputtest::WriteSignal(*output, 3, kFrames, 1000, &reason)) << reason;
+        ASSERT_TRUE(output->Commit(&reason)) << reason;
+        refhost::cli::testhooks::SetRiffSizeLimit(0);
+        cases.push_back({request.Path, 3, {"ds64", "fmt ", "fact", "data"}});
+    }
+    {
+        using namespace testsupport;
+        Bytes data;
+        for (int i = 0; i < kFrames * 2; ++i)
+            Put16(data, uint16_t(i * 7919));
+        Bytes bext(603, ' ');
+        WriteBytes(File("bext-first.wav"), Riff({Chunk("bext", bext), {0}, Chunk("fmt ", FormatBody(2, 22050, 16)), Chunk("data", data)}));
+        cases.push_back({File("bext-first.wav"), 2, {"bext", "fmt ", "data"}});
+        WriteBytes(File("pad-left-out.wav"),
+                   Riff({Chunk("fmt ", FormatBody(2, 22050, 16)), Chunk("LIST", Bytes(13, 'i')), Chunk("data", data)}));
+        const std::string played = File("pad-left-out.out.wav");
+        const clitest::HostRun r = Play({File("pad-left-out.wav"), "--block", "512", "-o", played});
+        ASSERT_EQ(r.Status, 0) << r.Text;
+        ExpectSameFrames(DecodeWithSndfile(played, 32768.0), DecodeWithSndfile(File("bext-first.wav"), 32768.0), kFrames / 512 * 512);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (!c.order.empty()) {
+            EXPECT_EQ(outputtest::ReadWav(c.path).Order(), c.order);
+        }
+        ExpectPlaysAsLibsndfileDecodes(c.path, c.channels, Dir);
+    }
+    EXPECT_TRUE(outputtest::ReadWav(cases[0].path).Rf64);
+}
+
+// ffmpeg: its LIST after the format, JUNK first ("-rf64 auto"), RF64 ("-rf64 always"), a "bext" of
+// odd size ("-write_bext 1" with a coding history of even length), 6 and 8 channels, and its header
+// on a pipe (sizes unknown).
+TEST_F(Conformance, FilesOfFfmpegPlay)
+{
+    if (!Tool("ffmpeg -version"))
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps native installs it)";
+    const auto ffmpeg = [&](const std::string& name, int channels, const std::string& options) {
+        const std::string path = File(name);
+        const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=f=440:d=0.4:r=22050 -f lavfi "
+                                    "-i anoisesrc=d=0.4:r=22050 -filter_complex amerge=inputs=2 -ac " +
+                                    std::to_string(channels) + " -c:a pcm_s16le " + options;
+        // "-" writes to standard output, a pipe: ffmpeg cannot go back to fill the sizes in.
+        const bool piped = options.size() >= 2 && options.compare(options.size() - 2, 2, " -") == 0;
+        EXPECT_TRUE(Tool(piped ? "(" + command + " | cat > " + path + ")" : command + " " + path)) << command;
+        return path;
+    };
+    struct Case { std::string path; int channels; std::string first; bool odd; };
+    std::vector<Case> cases{
+        {ffmpeg("ff-plain.wav", 2, ""), 2, "fmt ", false},
+        {ffmpeg("ff-junk.wav", 2, "-rf64 auto"), 2, "JUNK", false},
+        {ffmpeg("ff-rf64.wav", 2, "-rf64 always"), 2, "ds64", false},
+        {ffmpeg("ff-bext.wav", 2, "-write_bext 1 -metadata coding_history=AB"), 2, "fmt ", true},
+        {ffmpeg("ff-six.wav", 6, ""), 6, "fmt ", false},
+        {ffmpeg("ff-eight.wav", 8, ""), 8, "fmt ", false},
+        {ffmpeg("ff-pipe.wav", 1, "-f wav -"), 1, "fmt ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const outputtest::WavFile file = outputtest::ReadWav(c.path);
+        ASSERT_FALSE(file.Chunks.empty());
+        EXPECT_EQ(file.Chunks[0].Id, c.first);
+        EXPECT_EQ(HasOddChunk(file), c.odd);
+        if (c.path == File("ff-pipe.wav")) {
+            EXPECT_EQ(file.Chunks.back().Size, 0xFFFFFFFFu) << "a streamed header leaves the size open";
+        }
+        ExpectPlaysAsLibsndfileDecodes(c.path, c.channels, Dir);
+    }
+}
+
+// flac's round trip that keeps the foreign chunks: a file with odd chunks (padded) ahead of its data
+// and behind it comes back with them.
+TEST_F(Conformance, AFlacRoundTripWithItsForeignChunksPlays)
+{
+    if (!Tool("flac --version"))
+        GTEST_SKIP() << "flac is not installed (scripts/install-deps native installs it)";
+    using namespace testsupport;
+    Bytes data;
+    for (int i = 0; i < 4000 * 2; ++i)
+        Put16(data, uint16_t(i * 7919));
+    const std::string source = File("odd-chunks.wav"), flac = File("odd-chunks.flac"), back = File("flac-back.wav");
+    WriteBytes(source, Riff({Chunk("fmt ", FormatBody(2, 22050, 16)), Chunk("bext", Bytes(605, ' ')), {0},
+                             Chunk("LIST", Bytes(27, 'i')), {0}, Chunk("data", data), Chunk("id3 ", Bytes(11, 3)), {0}}));
+    ASSERT_TRUE(Tool("flac -s -f --keep-foreign-metadata " + source + " -o " + flac));
+    ASSERT_TRUE(Tool("flac -s -f -d --keep-foreign-metadata " + flac + " -o " + back));
+    EXPECT_EQ(outputtest::ReadWav(back).Order(), (std::vector<std::string>{"fmt ", "bext", "LIST", "data"}));
+    EXPECT_TRUE(HasOddChunk(outputtest::ReadWav(back)));
+    ExpectPlaysAsLibsndfileDecodes(back, 2, Dir);
 }
 
 // Raw files made by sox, decoded by sox into WAV files of the same width, against what the plug-in
@@ -167,8 +306,8 @@ TEST_F(Conformance, RawFilesOfEveryTypePlayAsSoxDecodesThem)
         std::vector<std::string> args{input, "--channels", "2", "--rate", "8000", "--block", "256", "--format", c.format, "-o", output};
         for (const std::string& a : c.play)
             args.insert(args.end() - 4, a);
-        const Result r = Play(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        const clitest::HostRun r = Play(args);
+        ASSERT_EQ(r.Status, 0) << r.Text;
         const bool integers = std::string(c.format).rfind("pcm", 0) == 0;
         const Decoded source = DecodeWithSndfile(reference, integers ? c.scale : 1.0);
         const Decoded played = DecodeWithSndfile(output, integers ? c.scale : 1.0);

@@ -29,7 +29,8 @@ std::string BesideTests(const std::string& program)
 
 HelperProcess::HelperProcess(const std::vector<std::string>& args) : Program(OUTPUT_HELPER_NAME) { StartOnPipe(args); }
 
-HelperProcess::HelperProcess(const std::string& program, const std::vector<std::string>& args) : Program(program)
+HelperProcess::HelperProcess(const std::string& program, const std::vector<std::string>& args, bool errorsToPipe)
+    : Program(program), ErrorsToPipe(errorsToPipe)
 {
     StartOnPipe(args);
 }
@@ -50,6 +51,8 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
         dup2(int(output), STDOUT_FILENO);
         if (error >= 0)
             dup2(error, STDERR_FILENO);
+        else if (ErrorsToPipe)
+            dup2(int(output), STDERR_FILENO);
         const std::string path = BesideTests(Program);
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& arg : args)
@@ -160,7 +163,7 @@ void HelperProcess::Start(const std::vector<std::string>& args, intptr_t output)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = reinterpret_cast<HANDLE>(output);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = ErrorsToPipe ? reinterpret_cast<HANDLE>(output) : GetStdHandle(STD_ERROR_HANDLE);
     HANDLE error = INVALID_HANDLE_VALUE;
     if (!ErrorPath.empty()) {
         SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};

@@ -14,8 +14,8 @@ public:
     // Standard output on a pipe.
     explicit HelperProcess(const std::vector<std::string>& args);
     // Another program built beside the tests (its file name, ".exe" included on win32), standard
-    // output on a pipe.
-    HelperProcess(const std::string& program, const std::vector<std::string>& args);
+    // output on a pipe, and standard error too when `errorsToPipe`.
+    HelperProcess(const std::string& program, const std::vector<std::string>& args, bool errorsToPipe = false);
     // Standard output on `path`, opened for writing at its end (for appending when `append`).
     HelperProcess(const std::vector<std::string>& args, const std::string& path, bool append);
     // Another program, standard output on a pipe and standard error into the file `errorPath`
@@ -49,6 +49,7 @@ private:
 
     std::string Program;      // the file name beside the tests
     std::string ErrorPath;    // "" = standard error as the test's
+    bool ErrorsToPipe = false; // standard error into the output's pipe
 
     intptr_t Id = 0;          // the process id natively, its handle on win32
     intptr_t PipeEnd = -1;    // our end of the pipe

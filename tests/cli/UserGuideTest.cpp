@@ -82,13 +82,25 @@ TEST_F(UserGuide, EveryMessageOfTheTroubleshootingTableIsOneTheToolPrints)
         {"does not play", [&] { return Run({"info", File("junk.wav", {'n', 'o', 'p', 'e'})}); }},
         {"the plug-in plays WAV data of 16-bit samples only", [&] { return Run({"render", Wav("w24.wav", 2, 24), "-o", Out()}); }},
         {"the plug-in plays at most 8 channels", [&] { return Run({"render", Wav("w10.wav", 10, 16), "-o", Out()}); }},
-        {"the plug-in's probe did not take", [&] { return Run({"render", File("junk.wav", {'n', 'o'}), "-o", Out()}); }},
+        {"is not a WAV file the plug-in reads", [&] { return Run({"render", File("junk.wav", {'n', 'o'}), "-o", Out()}); }},
+        {"truncated",
+         [&] {
+             std::vector<uint8_t> cut = testsupport::Riff({testsupport::Chunk("fmt ", testsupport::FormatBody(1, 8000, 16)),
+                                                           testsupport::Chunk("data", std::vector<uint8_t>(400, 0x11))});
+             cut.resize(cut.size() - 200);
+             return Run({"info", File("cut.wav", cut)});
+         }},
+        {"big-endian RIFX",
+         [&] {
+             return Run({"info", File("be.wav", {'R', 'I', 'F', 'X', 0, 0, 0, 28, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0, 0, 0, 16,
+                                                 0, 1, 0, 1, 0, 0, 0x1F, 0x40, 0, 0, 0x3E, 0x80, 0, 2, 0, 16})});
+         }},
         {"the plug-in's extensions are case-sensitive", [&] { return Run({"render", Wav("CAPS.WAV", 1, 16), "-o", Out()}); }},
         {"files only by the extension", [&] { return Run({"render", File("take.raw", raw), "-t", "i16", "-o", Out()}); }},
         {"the plug-in knows no type by the extension", [&] { return Run({"render", File("take.raw", raw), "-o", Out()}); }},
         {"has no extension to tell its type by", [&] { return Run({"render", File("take", raw), "-o", Out()}); }},
         {"cannot read", [&] { return Run({"render", Dir.File("missing.i16"), "-o", Out()}); }},
-        {"holds no complete frame of samples", [&] { return Run({"render", File("empty.i16", {}), "-o", Out()}); }},
+        {"holds no complete frame to play", [&] { return Run({"render", File("empty.i16", {}), "-o", Out()}); }},
         {"the file shrank while playing",
          [&] {
              const std::string wav = Wav("long.wav", 1, 16, 8000 * 2);
@@ -125,16 +137,10 @@ TEST_F(UserGuide, EveryMessageOfTheTroubleshootingTableIsOneTheToolPrints)
         {"no answer from the JACK server",
          [&] { return Run({"jack", Wav("a.wav", 1, 16), "--server", "tessaron-guide-no-such-server"}); }},
     };
-    // Messages that the file reader's verdict on truncated and big-endian files brings with it;
-    // their cases come with it.
-    const std::set<std::string> comingWithTheVerdict = {"truncated", "big-endian RIFX"};
-
     std::set<std::string> inTable;
     for (const std::string& message : table) {
         SCOPED_TRACE(message);
         inTable.insert(message);
-        if (comingWithTheVerdict.count(message))
-            continue;
         const auto provoke = cases.find(message);
         ASSERT_NE(provoke, cases.end()) << "no case provokes it";
         EXPECT_THAT(provoke->second(), HasSubstr(message));

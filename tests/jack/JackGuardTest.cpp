@@ -148,8 +148,7 @@ TEST_F(JackGuard, AScriptsFileChangeThatFailsIsReported)
     std::unique_ptr<CaptureClient> capture;
     const Outcome outcome = PlayCaptured(options, 2.0, capture);
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
-    EXPECT_THAT(outcome.Err, HasSubstr("warning: script line 1 at 0.300 s: the plug-in did not open '" + Dir +
-                                       "missing.wav' (status \"FILE NOT FOUND!!!\")"));
+    EXPECT_THAT(outcome.Err, HasSubstr("warning: script line 1 at 0.300 s: cannot read '" + Dir + "missing.wav'"));
     EXPECT_THAT(outcome.Out, testing::Not(HasSubstr("script line 1")));
 }
 

@@ -1,5 +1,7 @@
 // File types, the WAV reader's header walk and end-of-data rule, and probing a file's shape.
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "StreamHost.h"
@@ -30,7 +32,8 @@ TEST(FileTypes, ExtensionsAreComparedByteForByte)
     EXPECT_STREQ(FileTypeExtension(-1), "");
 }
 
-// A reader's result on a header, with the fields that matter when it is taken.
+// A reader's result on a header, with the fields that matter when it is taken, or the reason it
+// is refused.
 struct HeaderCase {
     const char* name;
     Bytes file;
@@ -38,66 +41,97 @@ struct HeaderCase {
     uint16_t channels;
     uint32_t rate;
     uint32_t dataOffset;
-    uint32_t dataSize;
+    uint64_t dataSize;
+    const char* refusal; // "" when taken
 };
 
 std::vector<HeaderCase> HeaderCases()
 {
     const Bytes fmt2 = Chunk("fmt ", FormatBody(2, 8000, 16));
     const Bytes data8 = Chunk("data", Bytes(8, 0x22));
+    const Bytes pad{0};
     std::vector<HeaderCase> cases;
-    cases.push_back({"canonical", Riff({fmt2, data8}), 0, 2, 8000, 44, 8});
-    // The first chunk is the format chunk whatever it is called: a LIST first is read as one.
+    cases.push_back({"canonical", Riff({fmt2, data8}), 0, 2, 8000, 44, 8, ""});
+    // Chunks are found by their id, behind any other.
+    cases.push_back({"JUNK first", Riff({Chunk("JUNK", Bytes(28, 0)), fmt2, data8}), 0, 2, 8000, 80, 8, ""});
     {
-        Bytes list = FormatBody(3, 11025, 16);
+        Bytes list = FormatBody(3, 11025, 16); // a LIST whose body would pass for a format
         list.resize(20, 0);
-        cases.push_back({"list first", Riff({Chunk("LIST", list), data8}), 0, 3, 11025, 48, 8});
+        cases.push_back({"LIST first", Riff({Chunk("LIST", list), Chunk("fmt ", FormatBody(1, 22050, 16)), data8}),
+                         0, 1, 22050, 72, 8, ""});
     }
-    // An odd chunk is skipped by its size alone: the next header starts right after its body.
-    cases.push_back({"odd chunk", Riff({fmt2, Chunk("junk", Bytes(3, 0x33)), data8}), 0, 2, 8000, 55, 8});
-    // A first chunk stated below 16 bytes: the walk goes on 20 + size from the start, inside
-    // the format fields (here the tag and channels read as an identifier, the rate as a size
-    // that lands on the data chunk at 44, behind a chunk at 36 that would lead astray).
-    {
-        Bytes file;
-        PutId(file, "RIFF");
-        Put32(file, 0);
-        PutId(file, "WAVE");
-        PutId(file, "fmt ");
-        Put32(file, 0);
-        const Bytes format = FormatBody(1, 16, 16);
-        file.insert(file.end(), format.begin(), format.end());
-        const Bytes astray = Chunk("JUNK", {}, 0xFFFFFF00u);
-        file.insert(file.end(), astray.begin(), astray.end());
-        const Bytes data = Chunk("data", Bytes(4, 0x44));
-        file.insert(file.end(), data.begin(), data.end());
-        cases.push_back({"first chunk below 16", file, 0, 1, 16, 52, 4});
-    }
+    cases.push_back({"fact between", Riff({fmt2, Chunk("fact", Bytes(4, 1)), data8}), 0, 2, 8000, 56, 8, ""});
+    // An odd chunk is followed by its pad byte; a writer that left the pad out is still read.
+    cases.push_back({"odd chunk, padded", Riff({fmt2, Chunk("bext", Bytes(3, 0x33)), pad, data8}), 0, 2, 8000, 56, 8, ""});
+    cases.push_back({"odd chunk, pad left out", Riff({fmt2, Chunk("bext", Bytes(3, 0x33)), data8}), 0, 2, 8000, 55, 8, ""});
+    cases.push_back({"odd chunks, padded, unknown ids",
+                     Riff({Chunk("abcd", Bytes(5, 0x20)), pad, fmt2, Chunk("wxyz", Bytes(1, 0x41)), pad, data8}),
+                     0, 2, 8000, 68, 8, ""});
+    // Where the padded position also looks like a chunk ("ata" and the size's low byte, 'B',
+    // with a size that fits), the known id at the unpadded one wins.
+    cases.push_back({"pad left out, a look-alike behind",
+                     Riff({fmt2, Chunk("odd ", Bytes(3, 0x33)), Chunk("data", Bytes(0x142, 0))}), 0, 2, 8000, 55, 0x142, ""});
+    cases.push_back({"odd format chunk, padded",
+                     Riff({Chunk("fmt ", [] { Bytes b = FormatBody(2, 8000, 16); b.push_back(7); return b; }()), pad, data8}),
+                     0, 2, 8000, 46, 8, ""});
+    // The one guard a walk needs at the end: a header that ends exactly there is whole.
+    cases.push_back({"empty data chunk ends the file", Riff({fmt2, Chunk("data", {})}), 0, 2, 8000, 44, 0, ""});
+    // A data chunk whose stated size runs past the end is taken as stated; one whose header left
+    // the size open (a streamed header) runs to the end of the file.
+    cases.push_back({"data size beyond end", Riff({fmt2, Chunk("data", Bytes(8, 0), 1000)}), 0, 2, 8000, 44, 1000, ""});
+    cases.push_back({"data size unstated", Riff({fmt2, Chunk("data", Bytes(12, 0), 0xFFFFFFFFu)}), 0, 2, 8000, 44, 12, ""});
+    // RF64 and BW64: sizes from ds64, 64 bits wide.
+    const uint64_t huge = (uint64_t(6) << 30) + 4;
+    cases.push_back({"RF64", WideRiff("RF64", {Chunk("ds64", Ds64Body(huge + 72, huge, huge / 4)), fmt2,
+                                               Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}), 0, 2, 8000, 80, huge, ""});
+    cases.push_back({"BW64, JUNK ahead of ds64", WideRiff("BW64", {Chunk("JUNK", Bytes(4, 0)),
+                                                                   Chunk("ds64", Ds64Body(84, 8, 2)), fmt2,
+                                                                   Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}),
+                     0, 2, 8000, 92, 8, ""});
+    // A 64-bit size beyond any file: bounded, so that the data's end stays a file position.
+    cases.push_back({"RF64 claiming nearly 2^64 bytes",
+                     WideRiff("RF64", {Chunk("ds64", Ds64Body(0, 0xFFFFFFF6000000F0ull, 0)), fmt2,
+                                       Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}),
+                     0, 2, 8000, 80, uint64_t(INT64_MAX) - 80, ""});
+    cases.push_back({"RF64 with a 32-bit data size", WideRiff("RF64", {Chunk("ds64", Ds64Body(0, 0, 0)), fmt2, data8}),
+                     0, 2, 8000, 80, 8, ""});
+    cases.push_back({"RF64 without ds64", WideRiff("RF64", {fmt2, Chunk("data", Bytes(8, 0), 0xFFFFFFFFu)}),
+                     -1, 0, 0, 0, 0, "RF64 without its \"ds64\" chunk"});
+    // What the walk refuses, and why.
+    cases.push_back({"format after the data", Riff({data8, fmt2}), -1, 0, 0, 0, 0, "no \"fmt \" chunk before the data"});
+    cases.push_back({"format below 16 bytes", Riff({Chunk("fmt ", Bytes(14, 1)), data8}), -1, 0, 0, 0, 0,
+                     "a \"fmt \" chunk shorter than 16 bytes"});
     // Sizes that a signed walk would take as steps back (onto the same chunk, or the one before):
     // unsigned, they point beyond the end, and the walk ends there.
-    cases.push_back({"size 0xFFFFFFF8", Riff({fmt2, Chunk("JUNK", {}, 0xFFFFFFF8u), data8}), -1, 0, 0, 0, 0});
+    cases.push_back({"size 0xFFFFFFF8", Riff({fmt2, Chunk("JUNK", {}, 0xFFFFFFF8u), data8}), -1, 0, 0, 0, 0, "no \"data\" chunk"});
     cases.push_back({"size 0xFFFFFFF0",
-                     Riff({fmt2, Chunk("JUNK", Bytes(8, 0)), Chunk("PAD ", {}, 0xFFFFFFF0u), data8}), -1, 0, 0, 0, 0});
+                     Riff({fmt2, Chunk("JUNK", Bytes(8, 0)), Chunk("PAD ", {}, 0xFFFFFFF0u), data8}), -1, 0, 0, 0, 0,
+                     "no \"data\" chunk"});
     cases.push_back({"first size 0xFFFFFFFF", Riff({Chunk("fmt ", FormatBody(2, 8000, 16), 0xFFFFFFFFu), data8}),
-                     -1, 0, 0, 0, 0});
-    // A data chunk whose stated size runs past the end is taken as stated.
-    cases.push_back({"data size beyond end", Riff({fmt2, Chunk("data", Bytes(8, 0), 1000)}), 0, 2, 8000, 44, 1000});
-    cases.push_back({"no data chunk", Riff({fmt2, Chunk("LIST", Bytes(10, 0))}), -1, 0, 0, 0, 0});
+                     -1, 0, 0, 0, 0, "no \"data\" chunk"});
+    cases.push_back({"no data chunk", Riff({fmt2, Chunk("LIST", Bytes(10, 0))}), -1, 0, 0, 0, 0, "no \"data\" chunk"});
     {
         Bytes cut = Riff({fmt2, data8});
         cut.resize(40); // inside the data chunk's header
-        cases.push_back({"cut in data header", cut, -1, 0, 0, 0, 0});
+        cases.push_back({"cut in data header", cut, -1, 0, 0, 0, 0, "no \"data\" chunk"});
     }
     {
         Bytes riffx = Riff({fmt2, data8});
         riffx[3] = 'X';
-        cases.push_back({"not RIFF", riffx, -1, 0, 0, 0, 0});
+        cases.push_back({"RIFX", riffx, -1, 0, 0, 0, 0, "big-endian RIFX"});
         Bytes wavx = Riff({fmt2, data8});
         wavx[11] = 'X';
-        cases.push_back({"not WAVE", wavx, -1, 0, 0, 0, 0});
+        cases.push_back({"not WAVE", wavx, -1, 0, 0, 0, 0, "RIFF of another form than WAVE"});
+        Bytes aiff = Riff({fmt2, data8});
+        std::memcpy(aiff.data(), "FORM", 4);
+        std::memcpy(aiff.data() + 8, "AIFF", 4);
+        cases.push_back({"AIFF", aiff, -1, 0, 0, 0, 0, "AIFF"});
     }
-    cases.push_back({"shorter than a header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, -1, 0, 0, 0, 0});
-    cases.push_back({"empty", Bytes{}, -1, 0, 0, 0, 0});
+    cases.push_back({"FLAC", Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 34, 1, 2, 3, 4, 5, 6}, -1, 0, 0, 0, 0, "FLAC"});
+    cases.push_back({"text", Bytes(64, 'x'), -1, 0, 0, 0, 0, "no RIFF header"});
+    cases.push_back({"shorter than a header", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V'}, -1, 0, 0, 0, 0,
+                     "shorter than a RIFF header"});
+    cases.push_back({"empty", Bytes{}, -1, 0, 0, 0, 0, "shorter than a RIFF header"});
     return cases;
 }
 
@@ -114,6 +148,7 @@ TEST(WavHeader, ChunkWalk)
         ASSERT_EQ(reader.Open(path.c_str(), info), c.result);
         EXPECT_EQ(reader.IsOpen, c.result == 0);
         EXPECT_EQ(reader.File.IsOpen(), c.result == 0);
+        EXPECT_STREQ(WavRefusalText(reader.Layout), c.refusal);
         if (c.result == 0) {
             EXPECT_EQ(info.Channels, c.channels);
             EXPECT_EQ(info.SampleRate, c.rate);
@@ -122,6 +157,7 @@ TEST(WavHeader, ChunkWalk)
             EXPECT_EQ(info.DataSize, c.dataSize);
             EXPECT_EQ(reader.Info.DataOffset, c.dataOffset);
             EXPECT_EQ(reader.BytesPerSample, 2);
+            EXPECT_EQ(reader.Position(), int64_t(c.dataOffset)) << "ready at the first sample";
         } else {
             EXPECT_EQ(info.Channels, 77);
         }

@@ -1,6 +1,7 @@
 // Opening and closing the stream, and the three ways of moving it.
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,6 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
     WriteFileBytes(dir + "a.i16", Bytes(40, 1));
     // A header may claim 65535 channels; with the longest block that is no buffer anyone has.
     WriteFileBytes(dir + "wide.wav", Riff({Chunk("fmt ", FormatBody(65535, 8000, 16)), Chunk("data", Bytes(16, 0))}));
-    // 2 GiB and more: positions of the stream are 32-bit signed values.
-    Bytes bigHeader = Riff({Chunk("fmt ", FormatBody(2, 8000, 16)), Chunk("data", {}, 0x7FFFFF00u)});
-    WriteSparse(dir + "big.wav", bigHeader, uint64_t(1) << 31);
-    WriteSparse(dir + "big.i08", {}, uint64_t(1) << 31);
 
     struct Case {
         const char* name;
@@ -66,8 +63,6 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
         {"raw with no channels", 1, 256, dir + "a.i16", Integer16, 0},
         {"raw with negative channels", 1, 256, dir + "a.i16", Integer16, -3},
         {"65535 channels, 999999 frames", 1, 999999, dir + "wide.wav", Wave16, 1},
-        {"2 GiB WAV", 2, 256, dir + "big.wav", Wave16, 2},
-        {"2 GiB raw", 1, 256, dir + "big.i08", Integer8, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +85,6 @@ TEST(OpenStream, EveryFailedCheckLeavesStreamingClear)
         }
         host.Stop();
     }
-    std::filesystem::remove(dir + "big.wav");
-    std::filesystem::remove(dir + "big.i08");
 }
 
 TEST(OpenStream, ShapesOfOpenStreams)
@@ -100,14 +93,25 @@ TEST(OpenStream, ShapesOfOpenStreams)
     WriteFileBytes(dir + "ten.i16", Bytes(10, 1));
     WriteFileBytes(dir + "eleven.i08", Bytes(11, 1));
     WriteFileBytes(dir + "many.wav", Riff({Chunk("fmt ", FormatBody(65535, 8000, 16)), Chunk("data", Bytes(16, 0))}));
+    // Its data chunk's header ends the file: a whole header, an empty stream.
+    WriteFileBytes(dir + "empty-data.wav", Riff({Chunk("fmt ", FormatBody(2, 8000, 16)), Chunk("data", {})}));
     WriteSparse(dir + "almost.i08", {}, (uint64_t(1) << 31) - 1);
+    // Beyond 2 and 4 GiB (sparse files): sizes and positions of the stream are 64-bit.
+    constexpr uint64_t k2GiB = uint64_t(1) << 31, k5GiB = uint64_t(5) << 30;
+    WriteSparse(dir + "big.wav", Riff({Chunk("fmt ", FormatBody(2, 8000, 16)), Chunk("data", {}, 0x7FFFFF00u)}), k2GiB);
+    WriteSparse(dir + "big.i08", {}, k2GiB);
+    WriteSparse(dir + "big.rf64.wav",
+                WideRiff("RF64", {Chunk("ds64", Ds64Body(k5GiB - 8, k5GiB - 80, (k5GiB - 80) / 4)),
+                                  Chunk("fmt ", FormatBody(2, 8000, 16)), Chunk("data", {}, 0xFFFFFFFFu)}),
+                k5GiB);
 
     struct Case {
         std::string path;
         int32_t type;
         int32_t channels; // selected; a WAV file's own count wins
         int32_t count;
-        int32_t numChannel, sampleBytes, startData, lengthFrames, fileBytes;
+        int32_t numChannel, sampleBytes, startData;
+        int64_t lengthFrames, fileBytes;
     };
     const Case cases[] = {
         {FixturePath("raw_stereo_1000.i16"), Integer16, 2, 300, 2, 2, 0, 1000, 4000},
@@ -118,7 +122,11 @@ TEST(OpenStream, ShapesOfOpenStreams)
         {FixturePath("wav_stereo_1000.wav"), Wave16, 7, 300, 2, 2, 44, 1000, 4044},
         {FixturePath("wav_6ch_1000.wav"), Wave16, 1, 512, 6, 2, 80, 1000, 12080},
         {dir + "many.wav", Wave16, 1, 4, 65535, 2, 44, 0, 60},
+        {dir + "empty-data.wav", Wave16, 1, 4, 2, 2, 44, 0, 44},
         {dir + "almost.i08", Integer8, 1, 4096, 1, 1, 0, INT32_MAX, INT32_MAX},
+        {dir + "big.wav", Wave16, 1, 256, 2, 2, 44, 0x7FFFFF00 / 4, int64_t(k2GiB)},
+        {dir + "big.i08", Integer8, 1, 256, 1, 1, 0, int64_t(k2GiB), int64_t(k2GiB)},
+        {dir + "big.rf64.wav", Wave16, 1, 256, 2, 2, 80, int64_t(k5GiB - 80) / 4, int64_t(k5GiB)},
         // The project's own sample: three seconds of stereo at 22050 Hz.
         {SamplePath("chord-clicks.wav"), Wave16, 1, 512, 2, 2, 44, 66150, 264644},
     };
@@ -146,7 +154,42 @@ TEST(OpenStream, ShapesOfOpenStreams)
         EXPECT_FALSE(plug.Stream.WavOpen());
         EXPECT_FALSE(plug.Stream.HoldsBuffers());
     }
-    std::filesystem::remove(dir + "almost.i08");
+    for (const char* name : {"almost.i08", "big.wav", "big.i08", "big.rf64.wav"})
+        std::filesystem::remove(dir + name);
+}
+
+// An RF64 file of 5 GiB (sparse) with frames written beyond 4 GiB: a seek by percentage lands
+// there, and the blocks deliver them, on the 32-bit build as on the 64-bit one.
+TEST(OpenStream, AnRf64FilePlaysAndSeeksBeyond4GiB)
+{
+    const std::string path = RunningTestDir() + "far.wav";
+    constexpr uint64_t kFileBytes = uint64_t(5) << 30;
+    const Bytes head = WideRiff("BW64", {Chunk("ds64", Ds64Body(kFileBytes - 8, kFileBytes - 80, (kFileBytes - 80) / 4)),
+                                         Chunk("fmt ", FormatBody(2, 8000, 16)), Chunk("data", {}, 0xFFFFFFFFu)});
+    ASSERT_EQ(head.size(), 80u);
+    const int64_t frames = int64_t(kFileBytes - 80) / 4;
+    const int64_t at = int64_t(0.9 * double(frames)); // the frame a seek to 90 % lands on
+    ASSERT_GT(80 + at * 4, int64_t(1) << 32);
+    WriteSparse(path, head, kFileBytes);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(80 + at * 4));
+        const Bytes marks = Samples16({1111, -1111, 2222, -2222, 3333, -3333});
+        file.write(reinterpret_cast<const char*>(marks.data()), std::streamsize(marks.size()));
+        ASSERT_TRUE(file.good());
+    }
+    StreamHost host(2, PIN_VECTOR | PIN_INT16, 3);
+    host.Play(path, Wave16, 1);
+    ASSERT_EQ(host.Plug().Streaming, 1);
+    EXPECT_EQ(host.Plug().Stream.Shape().LengthFrames, frames);
+    host.Plug().SeekToPercent(90);
+    EXPECT_EQ(host.StreamPosition(), 80 + at * 4);
+    host.Process();
+    EXPECT_EQ(host.Samples<int16_t>(0), (std::vector<int16_t>{1111, 2222, 3333}));
+    EXPECT_EQ(host.Samples<int16_t>(1), (std::vector<int16_t>{-1111, -2222, -3333}));
+    EXPECT_EQ(host.Status(), 0);
+    host.Stop();
+    std::filesystem::remove(path);
 }
 
 TEST(OpenStream, StartingTwiceReopensFromTheStart)

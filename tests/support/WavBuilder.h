@@ -67,6 +67,30 @@ inline Bytes Riff(const std::vector<Bytes>& chunks)
     return out;
 }
 
+// "RF64" or "BW64", the RIFF size left to ds64 (0xFFFFFFFF), "WAVE", then the chunks as given.
+inline Bytes WideRiff(const char* id, const std::vector<Bytes>& chunks)
+{
+    Bytes out = Riff(chunks);
+    for (int i = 0; i < 4; ++i) {
+        out[size_t(i)] = uint8_t(id[i]);
+        out[size_t(4 + i)] = 0xFF;
+    }
+    return out;
+}
+
+// The body of a "ds64" chunk: the RIFF size, the data size and the sample count, 64 bits each,
+// and an empty table.
+inline Bytes Ds64Body(uint64_t riffSize, uint64_t dataSize, uint64_t frames)
+{
+    Bytes b;
+    for (uint64_t v : {riffSize, dataSize, frames}) {
+        Put32(b, uint32_t(v));
+        Put32(b, uint32_t(v >> 32));
+    }
+    Put32(b, 0);
+    return b;
+}
+
 inline Bytes Samples16(const std::vector<int16_t>& samples)
 {
     Bytes b;

@@ -41,8 +41,9 @@ std::string AcceptedList(int32_t type)
     return list;
 }
 
-// The plug-in's own probe, as it shows it in its dialog's status list: "NumChannel : %d" and
-// "StartData  : %d". UI thread (the list belongs to the dialog).
+// The plug-in's own probe, as it shows it in its dialog's status list: "NumChannel : %d",
+// "StartData  : %d" and, for a file its stream will not play, "Refused : %s". UI thread (the list
+// belongs to the dialog).
 void ReadProbeLines(Instance& host, PlugInView& view)
 {
     const platform::WindowHandle dialog = static_cast<platform::WindowHandle>(host.DialogWindow());
@@ -63,6 +64,8 @@ void ReadProbeLines(Instance& host, PlugInView& view)
             view.HeaderChannels = int32_t(value);
         else if (std::sscanf(line, "StartData  : %ld%c", &value, &tail) == 1)
             view.DataStart = value;
+        else if (std::strncmp(line, "Refused : ", 10) == 0)
+            view.Refused = line + 10;
     }
 }
 

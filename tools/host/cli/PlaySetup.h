@@ -33,6 +33,7 @@ struct PlugInView {
     int32_t Channels = 0;           // the channel pins it made
     int32_t HeaderChannels = -1;    // "NumChannel" of its probe, as its status list shows it; -1 unknown
     int64_t DataStart = -1;         // "StartData" of its probe; -1 unknown
+    std::string Refused;            // its "Refused : ..." status line, without the label; "" none
     PinFormat Pins{};               // pin 0 as the host holds it, Buffer cleared
 };
 

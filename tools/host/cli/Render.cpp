@@ -9,9 +9,9 @@
 
 #include "PinSamples.h"
 #include "Progress.h"
+#include "FileVerdict.h"
 #include "RenderStart.h"
 #include "RenderStats.h"
-#include "SampleFile.h"
 #include "output/Interrupt.h"
 #include "plot/PlotRecorder.h"
 #include "stream/FileType.h"
@@ -215,21 +215,21 @@ int Render(const RenderOptions& options, const Console& console)
             return console.Fail("cannot write '" + options.Output + "': " + reason, kUsage);
     }
 
-    // Taken before the file is first read: whatever changes it from here on is seen at the end.
-    const SourceState before = StateOf(setup.Input);
-    const SampleFileFacts facts = InspectSampleFile(setup.Input, &reason);
-    if (!facts.Readable)
-        return console.Fail("cannot read '" + setup.Input + "': " + reason);
+    // The one verdict on the file; a file it refuses never reaches the plug-in. The source's state is
+    // taken before the verdict first reads it: whatever changes it from here on is seen at the end.
+    const SourceState asGiven = StateOf(setup.Input);
+    FileVerdict verdict = JudgeFile(setup);
+    if (!verdict.Plays)
+        return console.Fail(verdict.Rule);
+    const std::string& source = verdict.Path; // the name as given, or with its type's extension
+    const SourceState before = source == setup.Input ? asGiven : StateOf(source);
+    const SampleFileFacts& facts = verdict.Facts;
     const bool wav = setup.Type == Wave16;
-    // The plug-in streams WAV data of 16-bit samples only; any other width it delivers as silence.
-    if (wav && facts.IsWav && facts.BitsPerSample != 16)
-        return console.Fail("the plug-in plays WAV data of 16-bit samples only, and '" + setup.Input + "' holds " +
-                            std::to_string(facts.BitsPerSample) + "-bit samples");
     // A WAV file's header says its rate; another would only relabel the samples.
     if (wav && options.Rate != 0)
         return console.Fail("--rate is for raw files: a WAV file's header gives its rate" +
-                                (facts.SampleRate ? " (" + std::to_string(facts.SampleRate) + " Hz in '" + setup.Input + "')"
-                                                  : std::string()),
+                                (verdict.Rate ? " (" + std::to_string(verdict.Rate) + " Hz in '" + setup.Input + "')"
+                                              : std::string()),
                             kUsage);
 
     HostedPlugIn hosted;
@@ -237,15 +237,13 @@ int Render(const RenderOptions& options, const Console& console)
         return console.Fail(reason);
     Instance* const host = hosted.Host.get();
     PlugInView view;
-    if (!SetUpPlugIn(*host, setup, options.BlockLength, view, reason))
-        return ReportViolations(*host, console, console.Fail(reason + (wav ? WavLayoutNote(facts) : "")));
+    if (!SetUpToPlay(*host, setup, options.BlockLength, verdict, view))
+        return ReportViolations(*host, console, console.Fail(verdict.Rule));
 
     const int32_t channels = view.Channels;
     const int32_t frames = view.Pins.Count;
-    const uint64_t fileFrames = SampleDataOf(facts, setup.Type, channels).Frames;
-    if (fileFrames == 0)
-        return console.Fail("'" + setup.Input + "' holds no complete frame of samples");
-    const uint32_t rate = options.Rate ? options.Rate : (wav && facts.SampleRate ? facts.SampleRate : 44100);
+    const uint64_t fileFrames = verdict.Frames;
+    const uint32_t rate = options.Rate ? options.Rate : (wav && verdict.Rate ? verdict.Rate : 44100);
     const StartMove move = StartMoveFor(start, wav, rate, frames, fileFrames);
     if (start.Given && move.Frame >= fileFrames)
         return console.Fail("--start " + options.Start + " is at or past the end of '" + setup.Input + "' (" +
@@ -330,11 +328,10 @@ int Render(const RenderOptions& options, const Console& console)
     }
     // The plug-in reads the file as it plays: one that shrank or changed meanwhile played something
     // that is not the file, and what was written of it is not kept.
-    const SourceState after = StateOf(setup.Input);
+    const SourceState after = StateOf(source);
     if (before.Known && (!after.Known || after.Bytes < before.Bytes)) {
         output->Discard();
-        SampleFileFacts now = after.Known ? InspectSampleFile(setup.Input, nullptr) : SampleFileFacts{};
-        const uint64_t framesNow = after.Known ? SampleDataOf(now, setup.Type, channels).Frames : 0;
+        const uint64_t framesNow = after.Known ? JudgeFile(setup).Frames : 0;
         return ReportViolations(*host, local,
                                 local.Fail("'" + setup.Input + "': the file shrank while playing: " + std::to_string(framesNow) +
                                            " of " + std::to_string(fileFrames) + " frames; " + shownOutput + " was not written"));

@@ -1,5 +1,6 @@
-// A small, bounded walk over a WAV file's chunks: every size comes from the file and is checked
-// against its end before it is used.
+// A sample file as the command line first sees it: only a regular file is opened, and that without
+// blocking, so that a FIFO or a device never holds the tool in an open or a read; its chunks are
+// walked by the plug-in's own walk.
 
 #include "SampleFile.h"
 
@@ -7,110 +8,154 @@
 #include <cstdio>
 #include <cstring>
 
-#include "stream/FileType.h"
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace refhost::cli {
 
 namespace {
 
-uint32_t Word32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Word16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+#ifndef _WIN32
+using FileStatus = struct stat;
+int StatusOf(const char* path, FileStatus& status) { return stat(path, &status); }
+#else
+using FileStatus = struct _stat64;
+int StatusOf(const char* path, FileStatus& status) { return _stat64(path, &status); }
+#endif
 
-bool ReadAt(std::FILE* file, uint64_t offset, void* buffer, size_t size)
+// What a path that is not a regular file is, for the message.
+std::string KindOf(const FileStatus& status)
 {
-    // Offsets beyond what a long can address are not WAV chunks we can reach.
-    if (offset > uint64_t(0x7FFFFFFF))
-        return false;
-    return std::fseek(file, long(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
+    const auto mode = status.st_mode;
+    if ((mode & S_IFMT) == S_IFDIR)
+        return "it is a directory";
+    if ((mode & S_IFMT) == S_IFCHR)
+        return "it is a character device";
+#ifndef _WIN32
+    if (S_ISFIFO(mode))
+        return "it is a FIFO";
+    if (S_ISBLK(mode))
+        return "it is a block device";
+    if (S_ISSOCK(mode))
+        return "it is a socket";
+#endif
+    return "it is not a regular file";
 }
 
-void ReadWavHeader(std::FILE* file, SampleFileFacts& facts)
-{
-    uint8_t riff[12];
-    if (!ReadAt(file, 0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return;
-    bool haveFormat = false;
-    uint64_t position = 12;
-    // Chunks are walked until the end of the file; a chunk that claims more than is left ends it.
-    for (int chunks = 0; chunks < 4096 && position + 8 <= facts.Bytes; ++chunks) {
-        uint8_t head[8];
-        if (!ReadAt(file, position, head, sizeof head))
-            return;
-        const uint64_t size = Word32(head + 4);
-        const uint64_t body = position + 8;
-        if (std::memcmp(head, "fmt ", 4) == 0 && size >= 16 && body + 16 <= facts.Bytes) {
-            uint8_t format[16];
-            if (!ReadAt(file, body, format, sizeof format))
-                return;
-            facts.FormatTag = Word16(format);
-            facts.Channels = Word16(format + 2);
-            facts.SampleRate = Word32(format + 4);
-            facts.BitsPerSample = Word16(format + 14);
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0) {
-            facts.DataBytes = body + size <= facts.Bytes ? size : facts.Bytes - body;
-            facts.IsWav = haveFormat;
-            return;
+bool IsRegular(const FileStatus& status) { return (status.st_mode & S_IFMT) == S_IFREG; }
+
+// The file, read at explicit offsets.
+class OpenFile final : public WavBytes {
+public:
+    ~OpenFile() override { Close(); }
+
+    // False with `reason`, never blocking: a path that is no regular file is refused before it
+    // is opened, and the opening itself does not wait for a writer.
+    bool Open(const std::string& path, uint64_t& bytes, std::string& reason, bool& notRegular)
+    {
+        FileStatus status{};
+        if (StatusOf(path.c_str(), status) != 0) {
+            reason = std::strerror(errno);
+            return false;
         }
-        if ((size & 1) && facts.OddChunk.empty())
-            facts.OddChunk = std::string(reinterpret_cast<const char*>(head), 4);
-        position = body + size + (size & 1);
+        if (!IsRegular(status)) {
+            reason = KindOf(status);
+            notRegular = true;
+            return false;
+        }
+#ifndef _WIN32
+        Fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (Fd < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        // The path may have been replaced between the look and the opening.
+        if (fstat(Fd, &status) != 0 || !IsRegular(status)) {
+            reason = KindOf(status);
+            notRegular = true;
+            return false;
+        }
+#else
+        File = std::fopen(path.c_str(), "rb");
+        if (!File) {
+            reason = std::strerror(errno);
+            return false;
+        }
+#endif
+        bytes = uint64_t(status.st_size);
+        return true;
     }
-}
+
+    bool ReadAt(uint64_t offset, void* buffer, size_t size) override
+    {
+        if (offset > uint64_t(INT64_MAX))
+            return false;
+#ifndef _WIN32
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = pread(Fd, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+#else
+        return _fseeki64(File, int64_t(offset), SEEK_SET) == 0 && std::fread(buffer, 1, size, File) == size;
+#endif
+    }
+
+    // Whether the first byte reads: a file the system lets us open may still refuse its reads.
+    bool Reads(uint64_t bytes)
+    {
+        uint8_t first;
+        return bytes == 0 || ReadAt(0, &first, 1);
+    }
+
+private:
+    void Close()
+    {
+#ifndef _WIN32
+        if (Fd >= 0)
+            close(Fd);
+        Fd = -1;
+#else
+        if (File)
+            std::fclose(File);
+        File = nullptr;
+#endif
+    }
+
+#ifndef _WIN32
+    int Fd = -1;
+#else
+    std::FILE* File = nullptr;
+#endif
+};
 
 } // namespace
 
-SampleData SampleDataOf(const SampleFileFacts& facts, int32_t type, int32_t channels)
-{
-    SampleData data;
-    data.FrameBytes = channels > 0 ? uint64_t(channels) * uint64_t(RawSampleBytes(type)) : 0;
-    data.Bytes = type == Wave16 ? facts.DataBytes : facts.Bytes;
-    if (data.FrameBytes) {
-        data.Frames = data.Bytes / data.FrameBytes;
-        data.LeftOverBytes = data.Bytes % data.FrameBytes;
-    }
-    return data;
-}
-
-std::string WavLayoutNote(const SampleFileFacts& facts)
-{
-    if (facts.OddChunk.empty())
-        return "";
-    std::string id;
-    for (const char c : facts.OddChunk)
-        id += (c >= 0x20 && c < 0x7F) ? c : '?';
-    return "; its chunk \"" + id + "\" has an odd size, and the plug-in skips a chunk by its stated size alone, without its pad byte";
-}
-
-SampleFileFacts InspectSampleFile(const std::string& path, std::string* reason)
+SampleFileFacts InspectSampleFile(const std::string& path, bool walkWav)
 {
     SampleFileFacts facts;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        if (reason)
-            *reason = std::strerror(errno);
+    OpenFile file;
+    uint64_t bytes = 0;
+    if (!file.Open(path, bytes, facts.NotReadable, facts.NotRegular))
         return facts;
-    }
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        if (reason)
-            *reason = "cannot seek";
-        std::fclose(file);
-        return facts;
-    }
-    const long end = std::ftell(file);
-    uint8_t probe;
-    // A directory opens on some systems but reads nothing.
-    const bool reads = std::fseek(file, 0, SEEK_SET) == 0 && (end == 0 || std::fread(&probe, 1, 1, file) == 1);
-    if (end < 0 || !reads) {
-        if (reason)
-            *reason = "cannot read";
-        std::fclose(file);
+    if (!file.Reads(bytes)) {
+        facts.NotReadable = "it cannot be read";
         return facts;
     }
     facts.Readable = true;
-    facts.Bytes = uint64_t(end);
-    ReadWavHeader(file, facts);
-    std::fclose(file);
+    facts.Bytes = bytes;
+    if (walkWav) {
+        facts.Wav = WalkWav(file, bytes);
+        facts.Walked = true;
+    }
     return facts;
 }
 

@@ -14,7 +14,7 @@
 #include "JackClient.h"
 #include "PeriodEngine.h"
 #include "PortWiring.h"
-#include "SampleFile.h"
+#include "FileVerdict.h"
 #include "Script.h"
 #include "ScriptRunner.h"
 #include "host/PinFormat.h"
@@ -143,8 +143,9 @@ private:
     Module& Owner;
     const Console& Out;
 
-    // What the user asked for, checked.
+    // What the user asked for, checked, and the verdict on its file.
     cli::PlaySetup Setup;
+    cli::FileVerdict Verdict;
     std::vector<ScriptStep> Steps;
 
     // The parts, in the order they are made; Finish takes them down in reverse.
@@ -189,6 +190,12 @@ int JackRun::Go()
     Setup = Opts.Setup;
     if (const int status = cli::ResolveType(Setup, reason))
         return Out.Fail(reason, status);
+    if (!Opts.Script.empty()) {
+        // The script is read whole: a FIFO or a device would hold the read.
+        const cli::SampleFileFacts script = cli::InspectSampleFile(Opts.Script, false);
+        if (script.NotRegular)
+            return Out.Fail("cannot read the script '" + Opts.Script + "': " + script.NotReadable, cli::kUsage);
+    }
     if (!Opts.Script.empty() && !LoadScript(Opts.Script, Setup.Type, Steps, reason))
         return Out.Fail(reason, cli::kUsage);
     const int prepared = Prepare();
@@ -208,14 +215,18 @@ int JackRun::Prepare()
         return Failed("the JACK server reports a period of " + std::to_string(period) + " frames at " +
                       std::to_string(Rate) + " Hz");
 
+    // The one verdict on the file; a file it refuses never reaches the plug-in.
+    Verdict = cli::JudgeFile(Setup);
+    if (!Verdict.Plays)
+        return Failed(Verdict.Rule);
     Host = Instance::Create(Owner, cli::HostSettingsFor(Setup, int32_t(period)), &reason);
     if (!Host)
         return Failed(reason);
     Loaded = true;
     Host->RegisterParameters();
     cli::PlugInView view;
-    if (!cli::SetUpPlugIn(*Host, Setup, int32_t(period), view, reason))
-        return Failed(reason);
+    if (!cli::SetUpToPlay(*Host, Setup, int32_t(period), Verdict, view))
+        return Failed(Verdict.Rule);
 
     Engine = std::make_unique<PeriodEngine>(*Host, *Client, Setup.Type, Setup.DeviceBits, period);
     Listener.Attach(Engine.get());
@@ -236,13 +247,10 @@ int JackRun::Prepare()
               {{"file", view.FileName}, {"client", Client->Name()}, {"ports", JsonValue::Array(portNames)},
                {"channels", int(view.Channels)}, {"pins", cli::PinFlagsText(view.Pins.Flags)},
                {"period", int64_t(period)}, {"rate", int64_t(Rate)}});
-    if (Setup.Type == Wave16) {
-        const cli::SampleFileFacts facts = cli::InspectSampleFile(Setup.Input, nullptr);
-        if (facts.IsWav && facts.SampleRate != 0 && facts.SampleRate != Rate)
-            Out.Warn("the file's rate is " + std::to_string(facts.SampleRate) + " Hz and the server's " +
-                         std::to_string(Rate) + " Hz: it plays at the server's",
-                     {{"file_rate", int64_t(facts.SampleRate)}, {"server_rate", int64_t(Rate)}});
-    }
+    if (Setup.Type == Wave16 && Verdict.Rate != 0 && Verdict.Rate != Rate)
+        Out.Warn("the file's rate is " + std::to_string(Verdict.Rate) + " Hz and the server's " +
+                     std::to_string(Rate) + " Hz: it plays at the server's",
+                 {{"file_rate", int64_t(Verdict.Rate)}, {"server_rate", int64_t(Rate)}});
     return cli::kDone;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "FileVerdict.h"
 #include "PlaySetup.h"
 
 namespace refhost::jack {
@@ -81,6 +82,13 @@ void ScriptRunner::Apply(const ScriptStep& step)
         Tell(step, false, step.Text);
         break;
     case ScriptChange::File: {
+        // The one verdict on the file first: one it refuses (a FIFO among them) never reaches the
+        // plug-in.
+        std::string rule;
+        if (!cli::FilePlays(step.Path, Host.GetInt(ParamId::Type), rule)) {
+            Tell(step, true, rule);
+            break;
+        }
         Host.SetText(0, step.Path);
         const std::string status = Host.GetText(10);
         // The plug-in may have changed its channel pins even for a file it then did not open.
