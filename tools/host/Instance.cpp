@@ -566,16 +566,24 @@ void Instance::LockForPlugIn()
     if (role == ThreadRole::Ui)
         UiWaiting = false;
     --Waiters;
+    bool began = false;
     {
         std::lock_guard<std::mutex> guard(DepthMutex);
         if (++DepthOfCallingThread() == 1) {
             const detail::CurrentCall& current = detail::ThisThread();
             Holds->Began(role, current.During, current.Id, since);
+            began = true;
         }
         ++DepthsHeld;
     }
-    if (AfterHostThreadLock && role == ThreadRole::Other)
+    if (AfterHostThreadLock && role == ThreadRole::Other) {
         AfterHostThreadLock();
+        // The host's own wait is no part of the plug-in's hold: the hold starts after it.
+        if (began) {
+            std::lock_guard<std::mutex> guard(DepthMutex);
+            Holds->Restart(detail::LockClockNs());
+        }
+    }
 }
 
 bool Instance::UnlockForPlugIn(int64_t* heldNs)

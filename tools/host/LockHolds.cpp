@@ -35,10 +35,13 @@ void CopyName(char* to, size_t room, const char* from)
 }
 
 // The operation as a report names it: the parameter with its id, the UI thread's pumping as the
-// dialog's handler it runs.
-void OperationName(char* to, size_t room, const char* during, int32_t id)
+// dialog's handler it runs. Outside every operation of the host the plug-in acts of its own: on
+// the UI thread that is a dialog handler too (a caller that pumps the messages itself).
+void OperationName(char* to, size_t room, const char* during, int32_t id, ThreadRole role)
 {
-    if (!during || !*during)
+    if ((!during || !*during) && role == ThreadRole::Ui)
+        CopyName(to, room, "dialog handler");
+    else if (!during || !*during)
         CopyName(to, room, "no operation");
     else if (std::strcmp(during, "SetParameter") == 0 || std::strcmp(during, "GetParameter") == 0)
         std::snprintf(to, room, "%s %d", during, int(id));
@@ -123,7 +126,7 @@ void LockHoldTable::Began(ThreadRole role, const char* during, int32_t id, int64
     Holding = true;
     SinceNs = sinceNs;
     HolderRow = ThreadRowOf(role);
-    OperationName(HeldDuring, sizeof HeldDuring, during, id);
+    OperationName(HeldDuring, sizeof HeldDuring, during, id, role);
 }
 
 int64_t LockHoldTable::Ended(int64_t nowNs)

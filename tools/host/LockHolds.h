@@ -31,6 +31,12 @@ public:
     // The calling thread has the lock at its outermost HOST_LOCK since `sinceNs`, in the host's
     // operation `during` (with the parameter id `id` for SetParameter and GetParameter).
     void Began(ThreadRole role, const char* during, int32_t id, int64_t sinceNs);
+    // The hold in progress counts from `nowNs` on (the host kept the lock for a while of its own).
+    void Restart(int64_t nowNs)
+    {
+        if (Holding)
+            SinceNs = nowNs;
+    }
     // The hold in progress ends at `nowNs`: its length, or -1 when none was in progress.
     int64_t Ended(int64_t nowNs);
     LockHoldReport Report() const;
