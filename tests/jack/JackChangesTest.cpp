@@ -16,11 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,44 +34,25 @@ namespace jacktest {
 namespace {
 
 constexpr uint32_t kRate = 48000;
-constexpr int64_t kPeriodUs = 1000000LL * 64 / kRate;
-
-double SecondsFromEnvironment(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    const double value = text ? std::atof(text) : 0.0;
-    return value > 0 && value <= 170 ? value : fallback;
-}
+constexpr long kPeriodUs = 1000000L * 64 / kRate;
 
 // A seek every half second (to places all over the file), the file changed once and the pins
-// twice, the pin changes keeping the period as the block length.
+// twice, the pin changes keeping the period as the block length; in the order of their times.
 std::string ChangesScript(double seconds)
 {
     static const int percents[] = {40, 10, 70, 25, 85, 55, 5, 65, 35, 90, 15, 50};
-    std::string script;
+    std::vector<std::pair<double, std::string>> changes;
     int k = 0;
-    for (double at = 0.5; at < seconds - 0.25; at += 0.5) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%.2f position %d\n", at, percents[k++ % 12]);
-        script += line;
-    }
-    script += std::to_string(0.41 * seconds) + " file second.wav\n";
-    script += std::to_string(0.53 * seconds) + " pins vector-f32\n";
-    script += std::to_string(0.72 * seconds) + " pins playbuffer\n";
-    // The script's times never go back.
-    std::vector<std::pair<double, std::string>> lines;
-    size_t at = 0;
-    while (at < script.size()) {
-        const size_t end = script.find('\n', at);
-        const std::string line = script.substr(at, end - at);
-        lines.emplace_back(std::atof(line.c_str()), line);
-        at = end + 1;
-    }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string sorted;
-    for (const auto& line : lines)
-        sorted += line.second + "\n";
-    return sorted;
+    for (double at = 0.5; at < seconds - 0.25; at += 0.5)
+        changes.emplace_back(at, "position " + std::to_string(percents[k++ % 12]));
+    changes.emplace_back(0.41 * seconds, "file second.wav");
+    changes.emplace_back(0.53 * seconds, "pins vector-f32");
+    changes.emplace_back(0.72 * seconds, "pins playbuffer");
+    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string script;
+    for (const auto& [at, change] : changes)
+        script += std::to_string(at) + " " + change + "\n";
+    return script;
 }
 
 TEST(JackChanges, DISABLED_SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
@@ -117,14 +95,10 @@ TEST(JackChanges, DISABLED_SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
     EXPECT_EQ(outcome.Err, "");
 
-    const int ours = server.XrunsOf("tessaron"), ourWork = server.WorkXrunsOf("tessaron");
-    const int theirs = server.XrunsOf("baseline"), theirWork = server.WorkXrunsOf("baseline");
-    const int lateClock = server.LateClockPeriods();
-    const std::string summary = outcome.Out.substr(outcome.Out.rfind("played "));
-    std::printf("%s server: xruns against tessaron %d (%d of its work), against the baseline %d (%d); %d periods the "
-                "server's clock began late; %llu reads of the file, each stalling 30 ms\n%s",
-                server.Realtime() ? "real-time" : "non-real-time", ours, ourWork, theirs, theirWork, lateClock,
-                static_cast<unsigned long long>(reads), summary.c_str());
+    const std::string summary = SummaryOf(outcome);
+    ExpectNoMoreXrunsThanTheBaseline(server, seconds, "seeks, a file change and pin changes");
+    std::printf("%s  reads of the file: %llu, each stalling 30 ms\n", summary.c_str(),
+                static_cast<unsigned long long>(reads));
 
     // Every change was made, and the stalls were there to be met.
     EXPECT_THAT(outcome.Out, HasSubstr(" file second.wav\n"));
@@ -133,13 +107,10 @@ TEST(JackChanges, DISABLED_SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
     EXPECT_GE(reads, 20u);
 
     // No block waited for the disk, and no period went silent for the lock.
-    std::smatch longest;
-    ASSERT_TRUE(std::regex_search(summary, longest, std::regex("longest Process ([0-9]+) us"))) << summary;
-    EXPECT_LT(std::stol(longest[1]), kPeriodUs) << summary;
+    const long longest = LongestProcessUs(summary);
+    ASSERT_GE(longest, 0) << summary;
+    EXPECT_LT(longest, kPeriodUs) << summary;
     EXPECT_THAT(summary, HasSubstr("(0 with the host's lock taken, "));
-    // The xruns of the plug-in's own work: no more than the machine gives a client that does nothing.
-    const int taken = int(std::ceil(seconds / 10));
-    EXPECT_LE(ourWork, theirWork + lateClock + taken) << server.Log();
 
     // Every block is the old file's or the new file's, and the new file's from the change on.
     const Played played = CheckPlayed(capture, {first.get(), second.get()}, true);
