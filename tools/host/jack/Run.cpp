@@ -160,7 +160,7 @@ private:
     bool Started = false;      // the plug-in's Start was called
     bool Loaded = false;       // the instance is to be unloaded
     uint64_t XrunsShown = 0;
-    LockHoldReport Holds; // the plug-in's HOST_LOCK holds, taken as it is unloaded
+    LockHoldReport Holds; // the plug-in's HOST_LOCK holds while it played, taken before its Stop
 };
 
 int JackRun::Failed(const std::string& what, int status)
@@ -261,6 +261,8 @@ int JackRun::Play()
                                             [this](std::string& why) { return Wiring->Sync(why); });
     // Blocks run from the next period on, so the file's first block reaches every connection.
     const uint64_t wantedFrames = Opts.Seconds > 0 ? uint64_t(std::llround(Opts.Seconds * double(Rate))) : 0;
+    // The summary's lock holds are those of the periods played: from here to the Stop.
+    Host->ClearLockHolds();
     Engine->Begin(wantedFrames);
     Runner->Start();
 
@@ -386,13 +388,13 @@ void JackRun::Finish()
     if (Client)
         Client->Deactivate(); // no period runs after this
     if (Host && Started) {
+        Holds = Host->LockHolds();
         Host->Stop();
         Started = false;
     }
     if (Engine)
         Engine->RemoveAllPorts();
     if (Host && Loaded) {
-        Holds = Host->LockHolds();
         Host->Unload();
         Loaded = false;
     }
