@@ -62,8 +62,8 @@ void AddFigures(LockHoldFigures& to, const LockHoldFigures& from)
 
 int64_t LockClockNs()
 {
-    static const auto origin = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void LockHoldTable::Figures::Add(int64_t ns)
@@ -81,8 +81,12 @@ LockHoldTable::LockHoldTable(std::mutex& guard) : Mutex(guard)
 
 LockHoldTable::~LockHoldTable()
 {
-    const LockHoldReport mine = Report();
     std::lock_guard<std::mutex> tables(TablesMutex);
+    LockHoldReport mine;
+    {
+        std::lock_guard<std::mutex> guard(Mutex);
+        mine = Report();
+    }
     auto& live = LiveTables();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     GoneHolds().Merge(mine);

@@ -16,14 +16,14 @@
 
 namespace refhost::detail {
 
-// The clock holds are measured by, in nanoseconds from an origin of its own. Any thread.
+// The clock holds are measured by (steady), in nanoseconds. Any thread.
 int64_t LockClockNs();
 
 class LockHoldTable {
 public:
     // `guard` is the mutex every call but the constructor and destructor is made under.
     explicit LockHoldTable(std::mutex& guard);
-    // Its figures join those of the instances gone (ProcessLockHolds). No other thread uses it then.
+    // Its figures join those of the instances gone (ProcessLockHolds).
     ~LockHoldTable();
     LockHoldTable(const LockHoldTable&) = delete;
     LockHoldTable& operator=(const LockHoldTable&) = delete;

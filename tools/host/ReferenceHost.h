@@ -192,7 +192,7 @@ struct LockHoldReport {
 // A length of time as the reports print it: "812 us", "30.2 ms".
 std::string LockTimeText(int64_t nanoseconds);
 // The holds of every instance of this process, those unloaded since the last clear included. Any
-// thread, while no instance is being created or destroyed.
+// thread.
 LockHoldReport ProcessLockHolds();
 void ClearProcessLockHolds();
 
