@@ -87,8 +87,8 @@ struct ChangeCase {
     uint32_t OtherFlags;
 };
 
-// Only 16-bit stereo: with every read stalling 30 ms, the module's 64 KiB reads deliver at most
-// 2.2 MB/s, and 16-bit stereo at eight times real time takes 1.5 MB/s. A stream of 32-bit floats
+// Only 16-bit stereo: with every read stalling 30 ms, the module's 64 KiB reads, one at a time for a
+// stream, deliver at most 2.2 MB/s, and 16-bit stereo at eight times real time takes 1.5 MB/s. A stream of 32-bit floats
 // (3.1 MB/s) or of eight channels (6.1 MB/s) at that pace outruns any disk this slow, and Process
 // must read for itself, as for any host that runs faster than the disk.
 const ChangeCase kChangeCases[] = {
@@ -140,8 +140,9 @@ void PacedChangesBench(benchmark::State& state, ChangeCase c, std::string name)
     uint32_t pinFlags[2] = {c.Flags, c.OtherFlags};
     int pins = 0;
 
-    std::vector<double> calls;
+    std::vector<double> calls, medians;
     calls.reserve(size_t(blocks));
+    double longest = 0.0;
     uint64_t syncReads = 0;
     refhost::LockHoldReport holds;
     double total = 0.0;
@@ -211,6 +212,11 @@ void PacedChangesBench(benchmark::State& state, ChangeCase c, std::string name)
             return;
         }
         syncReads = std::max(syncReads, reads);
+        if (!calls.empty()) {
+            std::sort(calls.begin(), calls.end());
+            medians.push_back(calls[calls.size() / 2]);
+            longest = std::max(longest, calls.back());
+        }
         const refhost::LockHoldReport run = host->LockHolds();
         if (run.All.LongestNs >= holds.All.LongestNs)
             holds = run;
@@ -226,10 +232,10 @@ void PacedChangesBench(benchmark::State& state, ChangeCase c, std::string name)
         state.SkipWithError(host->Violations().front().c_str());
         return;
     }
-    if (calls.empty())
+    if (medians.empty())
         return;
-    std::sort(calls.begin(), calls.end());
-    const double median = calls[calls.size() / 2], longest = calls.back();
+    std::sort(medians.begin(), medians.end());
+    const double median = medians[medians.size() / 2];
     state.counters["median_ns"] = median;
     state.counters["longest_ns"] = longest;
     state.counters["sync_reads"] = double(syncReads);
