@@ -18,6 +18,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const vo
                                                           void (*free)(const volatile void*));
 #endif
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -169,6 +170,9 @@ TEST_F(JackPlay, ChangesTheFileAndThePinsWhilePlaying)
     // updates: a few blocks of silence, more on a busy machine.
     EXPECT_LE(played.Gaps, 16) << Describe(played);
     EXPECT_THAT(outcome.Out, HasSubstr("script line 2 at 1.400 s: 1.4 pins vector-i16"));
+    // Both changes hold the host's lock on the script's thread: the summary says how long at most.
+    EXPECT_THAT(outcome.Out, ContainsRegex("; longest HOST_LOCK hold [0-9.]+ (us|ms) \\(SetParameter [05], host "
+                                           "thread 1\\); [0-9]+ holds, "));
 }
 
 // The server's period changes under a playing file: the pins are set again for the new length,
