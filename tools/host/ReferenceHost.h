@@ -386,12 +386,15 @@ public:
     bool Processing() const { return Worker.joinable(); }
     // One block on the calling thread, which is this instance's processing thread for the call.
     // Runs only when every channel pin holds `frames` elements, and only when the host's lock is
-    // free: it is tried, never waited for, so a host thread's change costs the caller one block,
-    // not a wait. Allocates nothing and makes no system call of its own; with
-    // TraceProcessCallbacks false the plug-in's questions are answered without the trace's lock.
-    // The records and guard bytes are checked as after every block. `sink` (may be null) reads the
-    // pins before the lock is released. Not while ProcessBlocks runs; Start first.
-    HereBlock ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control = 1);
+    // free: it is tried, never waited for beyond `patienceNs` (tried again and again, without
+    // sleeping), so a host thread's change that holds the lock longer costs the caller one block,
+    // not a wait, while one that only installs what it prepared costs nothing. Allocates nothing
+    // and makes no system call of its own; with TraceProcessCallbacks false the plug-in's questions
+    // are answered without the trace's lock. The records and guard bytes are checked as after
+    // every block. `sink` (may be null) reads the pins before the lock is released. Not while
+    // ProcessBlocks runs; Start first.
+    HereBlock ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control = 1,
+                               int64_t patienceNs = 0);
 
     // ---- Pins (the host's records) ----
     int32_t PinCount() const;
