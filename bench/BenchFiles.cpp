@@ -24,10 +24,10 @@ uint32_t NextNoise(uint32_t& state)
     return state;
 }
 
-std::vector<uint8_t> Samples(int32_t type, int32_t channels)
+std::vector<uint8_t> Samples(int32_t type, int32_t channels, uint32_t seed)
 {
     std::vector<uint8_t> bytes;
-    uint32_t state = 0x2545F491u;
+    uint32_t state = seed;
     for (int64_t i = 0; i < int64_t(kBenchFrames) * channels; ++i) {
         const int16_t s = int16_t(NextNoise(state) >> 16);
         if (type == Float32) {
@@ -42,7 +42,7 @@ std::vector<uint8_t> Samples(int32_t type, int32_t channels)
     return bytes;
 }
 
-BenchFile Write(const std::string& name, int32_t type, int32_t channels)
+BenchFile Write(const std::string& name, int32_t type, int32_t channels, uint32_t seed = 0x2545F491u)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessaron-bench";
     std::filesystem::create_directories(dir);
@@ -51,7 +51,7 @@ BenchFile Write(const std::string& name, int32_t type, int32_t channels)
     file.Channels = channels;
     file.SampleBytes = RawSampleBytes(type);
     file.Path = (dir / (name + "." + FileTypeExtension(type))).string();
-    const std::vector<uint8_t> samples = Samples(type, channels);
+    const std::vector<uint8_t> samples = Samples(type, channels, seed);
     std::vector<uint8_t> bytes = samples;
     file.DataOffset = 0;
     if (type == Wave16) {
@@ -82,6 +82,8 @@ const BenchFile& FileFor(const std::string& name)
         return found->second;
     if (name == "wav16x2")
         return files[name] = Write(name, Wave16, 2);
+    if (name == "wav16x2b") // another file of the same shape, for a file change
+        return files[name] = Write(name, Wave16, 2, 0x9E3779B9u);
     if (name == "f32x2")
         return files[name] = Write(name, Float32, 2);
     if (name == "i16x8")

@@ -19,7 +19,7 @@ struct BenchFile {
     int32_t DataOffset;
 };
 
-// The file of a case: "wav16x2", "f32x2" or "i16x8".
+// The file of a case: "wav16x2", "f32x2" or "i16x8"; "wav16x2b" is a second file of wav16x2's shape.
 const BenchFile& FileFor(const std::string& name);
 
 } // namespace bench

@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFiles.h"
+#include "ChangesBench.h"
 #include "CpuClock.h"
 #include "ReferenceHost.h"
 #include "Summary.h"
@@ -758,6 +759,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     bench::Register();
+    bench::RegisterChangeBenchmarks();
     bench::MeasureMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -33,6 +33,12 @@ constexpr double kMemoryAllowanceBytes = 1.25 * 1024 * 1024;
 constexpr int kMemoryBlock = 4096;
 // Paced blocks: the longest Process call at least this many times shorter than the stall it hides.
 constexpr double kPacedStallFactor = 100.0;
+// Changes while paced blocks play on a stalling disk: the longest Process call and the longest
+// HOST_LOCK hold at most this long, and no read of the file by Process. Many instances at real time:
+// the longest Process call at most this long, and no read of the file by Process.
+constexpr double kChangesLongestNs = 300e3;
+constexpr double kChangesLockNs = 1e6;
+constexpr double kManyLongestNs = 1e6;
 // This build against another (win32 against native), on every Process case: at most this much slower.
 constexpr double kCompareTarget = 1.3;
 
@@ -63,6 +69,29 @@ std::map<std::string, PacedFigures>& Paced()
 {
     static std::map<std::string, PacedFigures> paced;
     return paced;
+}
+
+struct ChangesFigures {
+    std::vector<double> MedianNs;
+    double LongestNs = 0.0;
+    uint64_t SyncReads = 0;
+    double LockLongestNs = 0.0;
+    std::string LockWhere;
+};
+std::map<std::string, ChangesFigures>& Changes()
+{
+    static std::map<std::string, ChangesFigures> changes;
+    return changes;
+}
+struct ManyFigures {
+    int Instances = 0;
+    double LongestNs = 0.0;
+    uint64_t SyncReads = 0;
+};
+std::map<std::string, ManyFigures>& Many()
+{
+    static std::map<std::string, ManyFigures> many;
+    return many;
 }
 
 double Median(std::vector<double> v)
@@ -282,6 +311,65 @@ void PrintPaced(Tally& tally)
     }
 }
 
+// "120 ns", "812 us", "30.4 ms".
+std::string Duration(double ns)
+{
+    char text[32];
+    if (ns < 1e4)
+        std::snprintf(text, sizeof text, "%.0f ns", ns);
+    else if (ns < 1e6)
+        std::snprintf(text, sizeof text, "%.0f us", ns / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
+    return text;
+}
+
+// One target's mark, and for a miss what the run measured against it.
+std::string Verdict(Tally& tally, bool met, const std::string& measured)
+{
+    const std::string mark = tally.Mark(met);
+    return met ? mark : mark + " (" + measured + ")";
+}
+
+void PrintChanges(Tally& tally)
+{
+    std::printf("\nChanges while paced blocks play (a seek every 0.25 s, a file change and two pin changes from a host "
+                "thread, every read\nof the file stalling 30 ms): the longest Process call at most %s, no read of "
+                "the file by Process, the longest\nHOST_LOCK hold of any thread at most %s\n",
+                Duration(kChangesLongestNs).c_str(), Duration(kChangesLockNs).c_str());
+    if (Changes().empty())
+        std::printf("(none ran)\n");
+    for (const auto& [name, c] : Changes()) {
+        std::printf("%s: median %s, longest %s; %llu sync reads; longest lock hold %s%s\n", name.c_str(),
+                    Duration(Median(c.MedianNs)).c_str(), Duration(c.LongestNs).c_str(),
+                    static_cast<unsigned long long>(c.SyncReads), Duration(c.LockLongestNs).c_str(),
+                    c.LockWhere.empty() ? "" : (" (" + c.LockWhere + ")").c_str());
+        std::printf("  longest Process %s\n", Verdict(tally, c.LongestNs <= kChangesLongestNs,
+                                                      "a call took " + Duration(c.LongestNs)).c_str());
+        std::printf("  sync reads %s\n", Verdict(tally, c.SyncReads == 0,
+                                                 std::to_string(c.SyncReads) + " blocks were read from the file by "
+                                                                               "Process itself").c_str());
+        std::printf("  longest HOST_LOCK hold %s\n",
+                    Verdict(tally, c.LockLongestNs <= kChangesLockNs,
+                            "held " + Duration(c.LockLongestNs) + (c.LockWhere.empty() ? "" : " in " + c.LockWhere))
+                        .c_str());
+    }
+    std::printf("\nMany instances, each on its own processing thread at real time, progress posts on, every 8th read "
+                "stalling 30 ms:\nno read of the file by Process, the longest Process call at most %s\n",
+                Duration(kManyLongestNs).c_str());
+    if (Many().empty())
+        std::printf("(none ran)\n");
+    for (const auto& [name, m] : Many()) {
+        std::printf("%s (%d instances): longest %s; %llu sync reads\n", name.c_str(), m.Instances,
+                    Duration(m.LongestNs).c_str(), static_cast<unsigned long long>(m.SyncReads));
+        std::printf("  sync reads %s\n", Verdict(tally, m.SyncReads == 0,
+                                                 std::to_string(m.SyncReads) + " blocks of all instances were read "
+                                                                               "from the file by Process itself").c_str());
+        std::printf("  longest Process %s\n",
+                    Verdict(tally, m.LongestNs <= kManyLongestNs, "a call took " + Duration(m.LongestNs)).c_str());
+    }
+}
+
 // This run's Process rates against another build's; `poolFile`'s earlier rounds of this build join
 // this run's median.
 void PrintComparison(Tally& tally, const std::string& compareWithFile, const std::string& poolFile)
@@ -345,6 +433,27 @@ void RecordPaced(const std::string& name, double medianNs, double longestNs, uin
     paced.SyncReadsAfterFirst = std::max(paced.SyncReadsAfterFirst, syncReadsAfterFirst);
 }
 
+void RecordPacedChanges(const std::string& name, double medianNs, double longestNs, uint64_t syncReads,
+                        double lockLongestNs, const std::string& lockWhere)
+{
+    ChangesFigures& c = Changes()[name];
+    c.MedianNs.push_back(medianNs);
+    c.LongestNs = std::max(c.LongestNs, longestNs);
+    c.SyncReads = std::max(c.SyncReads, syncReads);
+    if (lockLongestNs >= c.LockLongestNs) {
+        c.LockLongestNs = lockLongestNs;
+        c.LockWhere = lockWhere;
+    }
+}
+
+void RecordManyStreams(const std::string& name, int instances, double longestNs, uint64_t syncReads)
+{
+    ManyFigures& m = Many()[name];
+    m.Instances = instances;
+    m.LongestNs = std::max(m.LongestNs, longestNs);
+    m.SyncReads = std::max(m.SyncReads, syncReads);
+}
+
 void MeasureMemory()
 {
     const BenchFile& file = FileFor("wav16x2");
@@ -362,6 +471,7 @@ void PrintSummary(const std::string& compareWithFile, const std::string& poolFil
     PrintMeter(tally);
     PrintMemory(tally);
     PrintPaced(tally);
+    PrintChanges(tally);
     if (!compareWithFile.empty())
         PrintComparison(tally, compareWithFile, poolFile);
     std::printf("\n%d targets met, %d missed\n", tally.Met, tally.Missed);

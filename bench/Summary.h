@@ -28,6 +28,16 @@ void MeasureMemory();
 void RecordPaced(const std::string& name, double medianNs, double longestNs, uint64_t syncReadsAfterFirst,
                  double stallMs);
 
+// One run of blocks paced at eight times real time while a host thread seeks, changes the file and
+// the pins, and every read of the file stalls: the median and the longest Process call, the reads of
+// the file Process made itself after the first block, and the longest HOST_LOCK hold of any thread
+// with where it came ("SetParameter 0, host thread 1"). Over repetitions: the worst of each.
+void RecordPacedChanges(const std::string& name, double medianNs, double longestNs, uint64_t syncReads,
+                        double lockLongestNs, const std::string& lockWhere);
+// Many instances, each on its own processing thread at real time: the longest Process call of any of
+// them and the reads of the file their blocks made themselves, all instances together.
+void RecordManyStreams(const std::string& name, int instances, double longestNs, uint64_t syncReads);
+
 // The targets as ratios of this run; with `compareWithFile`, this run's Process rates against that
 // file's (the win32 build against the native one), the rates of a name on several lines taken by
 // their median; `poolFile`, when given, holds this build's rates from earlier rounds, which join

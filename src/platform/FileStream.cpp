@@ -5,6 +5,15 @@
 
 namespace platform {
 
+namespace {
+std::atomic<uint64_t> UncachedInProcess{0};
+}
+
+uint64_t FileStream::UncachedReadsInProcess()
+{
+    return UncachedInProcess.load(std::memory_order_relaxed);
+}
+
 FileStream::~FileStream()
 {
     Close();
@@ -130,8 +139,10 @@ size_t FileStream::ReadFromSystem(uint8_t* to, size_t room, size_t needed, bool&
     size_t got = 0;
     ended = false;
     while (got < needed) {
-        if (Source)
+        if (Source) {
             Uncached.fetch_add(1, std::memory_order_relaxed);
+            UncachedInProcess.fetch_add(1, std::memory_order_relaxed);
+        }
         const int64_t read = File.ReadAt(Position + int64_t(got), to + got, room - got);
         if (read <= 0 || uint64_t(read) > room - got) {
             ended = true;

@@ -111,6 +111,9 @@ public:
     const FileHandle& Handle() const { return File; }
     // System reads made while a source was set, since the stream opened. Any thread.
     uint32_t UncachedReads() const { return Uncached.load(std::memory_order_relaxed); }
+    // The same reads of every stream of the process, since it started: never reset by an opening,
+    // so that a benchmark counts them across file changes and many instances. Any thread.
+    static uint64_t UncachedReadsInProcess();
 
 private:
     size_t ReadBytes(uint8_t* to, size_t bytes);

@@ -207,6 +207,61 @@ TEST(HostLock, APinChangeWhileABlockRunsIsReportedAndWaitsForTheBlock)
     EXPECT_THAT(Joined(host->Violations()), HasSubstr("HOST_SET_PIN_FORMAT while a block runs"));
 }
 
+// A hold runs from the outermost HOST_LOCK to the unlock that lets it go, nested locks inside it,
+// and counts for the thread and the operation it began in; a lock left held at an operation's end
+// ends its hold there. The trace's outer unlock carries the hold, the inner one nothing.
+TEST(HostLock, MeasuresEachHoldPerThreadAndPerOperation)
+{
+    refhost::ClearProcessLockHolds();
+    auto module = fake::MakeModule();
+    auto host = Instance::Create(*module);
+    host->Notify(0, 0); // a balanced lock on the UI thread
+    ASSERT_TRUE(host->RunOnHostThread([&] {
+        host->CallAs("PinFormatChanged", [&] {
+            Send(*host, HOST_LOCK);
+            Send(*host, HOST_LOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Send(*host, HOST_UNLOCK);
+            Send(*host, HOST_UNLOCK);
+        });
+    }));
+    auto leaves = Instance::Create(*module, fake::WithFault(Fault::LockHeldOnReturn));
+    leaves->Notify(0, 0);
+
+    const refhost::LockHoldReport holds = host->LockHolds();
+    EXPECT_EQ(holds.All.Holds, 2u);
+    ASSERT_EQ(holds.Threads.size(), 2u);
+    EXPECT_EQ(holds.Threads[0].Thread, "UI thread");
+    EXPECT_EQ(holds.Threads[0].LongestDuring, "Notify");
+    EXPECT_EQ(holds.Threads[1].Thread, "host thread 1");
+    EXPECT_GE(holds.Threads[1].Held.LongestNs, 20'000'000);
+    ASSERT_EQ(holds.Operations.size(), 2u);
+    // Longest first: whichever it is, the report's longest hold is its.
+    EXPECT_EQ(holds.Operations[0].Held.LongestNs, holds.All.LongestNs);
+    EXPECT_EQ(holds.Operations[0].Operation, holds.LongestDuring);
+    EXPECT_GE(holds.All.TotalNs, holds.Threads[1].Held.LongestNs);
+    EXPECT_THAT(holds.Line(), HasSubstr("; 2 holds, "));
+
+    std::vector<int64_t> unlocks;
+    for (const refhost::TraceEntry& entry : host->TraceOf(HOST_UNLOCK))
+        if (std::string(entry.During) == "PinFormatChanged")
+            unlocks.push_back(entry.HeldNanoseconds);
+    ASSERT_EQ(unlocks.size(), 2u);
+    EXPECT_EQ(unlocks[0], 0);
+    EXPECT_GE(unlocks[1], 20'000'000);
+
+    const refhost::LockHoldReport left = leaves->LockHolds();
+    EXPECT_EQ(left.All.Holds, 1u);
+    EXPECT_EQ(left.LongestDuring, "Notify");
+    // The process's holds are both instances', also once they are gone.
+    host.reset();
+    EXPECT_EQ(refhost::ProcessLockHolds().All.Holds, 3u);
+    leaves.reset();
+    const refhost::LockHoldReport all = refhost::ProcessLockHolds();
+    EXPECT_EQ(all.All.Holds, 3u);
+    EXPECT_EQ(all.All.LongestNs, holds.All.LongestNs);
+}
+
 TEST(HostProcessing, RunsOnItsOwnThreadAndReportsTheStatusRising)
 {
     auto module = fake::MakeModule();

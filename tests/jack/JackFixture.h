@@ -31,6 +31,23 @@ void ExpectOnlyXrunDamage(const Played& played, const JackServer& server, uint64
 // The JACK host's run, its words kept. `module` null: the module beside the test.
 Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module = nullptr);
 
+// Seconds from the environment variable `name` for a run by hand (0 < S <= 170), else `fallback`.
+double SecondsFromEnvironment(const char* name, double fallback);
+
+// The run's summary line ("played ..."), and the longest Process call it reports in microseconds
+// (-1 when it says none).
+std::string SummaryOf(const Outcome& outcome);
+long LongestProcessUs(const std::string& summary);
+
+// The xruns the server counted against the plug-in's client ("tessaron") and a do-nothing
+// "baseline" client beside it, printed as a line with `what` first. Then the xrun tests' method:
+// a client woken but not yet run when the next period began, or any client in a period the
+// server's own clock began late, met the machine's scheduling; a client still running, or finished
+// too late, met its own work, or the machine took the processor from it while it ran. Of its own
+// work the plug-in's client may have no more than the baseline, those late periods and one in ten
+// seconds; a block that waited for the disk would make one at every stalled read.
+void ExpectNoMoreXrunsThanTheBaseline(const JackServer& server, double seconds, const std::string& what);
+
 class JackTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -18,6 +18,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const vo
                                                           void (*free)(const volatile void*));
 #endif
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -109,9 +110,12 @@ TEST_F(JackPlay, LoopsAndSeeksWhilePlaying)
     EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To, frames / 2) << Describe(played);
+    // Where in the recording: a capture client that slipped in an xrun recorded a few periods more
+    // or fewer before it.
     const uint64_t jumpedAfter = played.Jumps[0].AtFrame - uint64_t(played.LeadingSilence) * 64;
-    EXPECT_GE(jumpedAfter, 3 * kRate / 2) << Describe(played);
-    EXPECT_LT(jumpedAfter, 3 * kRate / 2 + kRate / 4) << Describe(played);
+    const uint64_t slipped = uint64_t(kSlipPeriods) * 64 * uint64_t(Server->XrunsOf(""));
+    EXPECT_GE(jumpedAfter + slipped, 3 * kRate / 2) << Describe(played);
+    EXPECT_LT(jumpedAfter, 3 * kRate / 2 + kRate / 4 + slipped) << Describe(played);
     EXPECT_LE(played.Gaps, 2) << Describe(played); // the seek holds the host's lock for a moment
     // Blocks 1 to 750 hold frames 0 to 47999; block 751 meets the end and wraps.
     EXPECT_THAT(outcome.Out, HasSubstr("status rose in block 751\n"));
@@ -166,6 +170,9 @@ TEST_F(JackPlay, ChangesTheFileAndThePinsWhilePlaying)
     // updates: a few blocks of silence, more on a busy machine.
     EXPECT_LE(played.Gaps, 16) << Describe(played);
     EXPECT_THAT(outcome.Out, HasSubstr("script line 2 at 1.400 s: 1.4 pins vector-i16"));
+    // Both changes hold the host's lock on the script's thread: the summary says how long at most.
+    EXPECT_THAT(outcome.Out, ContainsRegex("; longest HOST_LOCK hold [0-9.]+ (us|ms) \\(SetParameter [05], host "
+                                           "thread 1\\); [0-9]+ holds, "));
 }
 
 // The server's period changes under a playing file: the pins are set again for the new length,

@@ -15,8 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <regex>
 
 #include "JackFixture.h"
 #include "platform/TestHooks.h"
@@ -30,13 +28,6 @@ namespace jacktest {
 namespace {
 
 constexpr uint32_t kRate = 48000;
-
-double SecondsFromEnvironment(const char* name, double fallback)
-{
-    const char* text = std::getenv(name);
-    const double value = text ? std::atof(text) : 0.0;
-    return value > 0 && value <= 170 ? value : fallback;
-}
 
 TEST(JackXruns, NoMoreThanABaselineClientWithANormalOrAStallingDisk)
 {
@@ -83,27 +74,15 @@ TEST(JackXruns, NoMoreThanABaselineClientWithANormalOrAStallingDisk)
         baseline.Stop();
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
 
-        const int ours = server.XrunsOf("tessaron"), ourWork = server.WorkXrunsOf("tessaron");
-        const int theirs = server.XrunsOf("baseline"), theirWork = server.WorkXrunsOf("baseline");
-        const int lateClock = server.LateClockPeriods();
-        const std::string summary = outcome.Out.substr(outcome.Out.rfind("played "));
-        std::printf("%s, %s server: xruns against tessaron %d (%d of its work), against the baseline %d (%d), "
-                    "against the capture %d; %d periods the server's clock began late; %s%s",
-                    c.Name, server.Realtime() ? "real-time" : "non-real-time", ours, ourWork, theirs, theirWork,
-                    server.XrunsOf("capture"), lateClock, summary.c_str(),
+        const std::string summary = SummaryOf(outcome);
+        ExpectNoMoreXrunsThanTheBaseline(server, seconds, c.Name);
+        std::printf("%s%s", summary.c_str(),
                     c.Stalls ? ("  reads of the file: " + std::to_string(reads) + "\n").c_str() : "");
         // The plug-in's own work: every block far inside its period (a block that waited for the
         // disk would take 30 ms).
-        std::smatch longest;
-        ASSERT_TRUE(std::regex_search(summary, longest, std::regex("longest Process ([0-9]+) us"))) << summary;
-        EXPECT_LT(std::stol(longest[1]), 1000000L * 64 / kRate);
-        // A client woken but not yet run when the next period began, or any client in a period the
-        // server's own clock began late, met the machine's scheduling; a client still running, or
-        // finished too late, met its own work, or the machine took the processor from it while it
-        // ran: at most one such period in ten seconds here, where a block that waited for the disk
-        // would make one at every stalled read.
-        const int taken = int(std::ceil(seconds / 10));
-        EXPECT_LE(ourWork, theirWork + lateClock + taken) << server.Log();
+        const long longest = LongestProcessUs(summary);
+        ASSERT_GE(longest, 0) << summary;
+        EXPECT_LT(longest, 1000000L * 64 / kRate);
         EXPECT_THAT(outcome.Out, HasSubstr("(0 with the host's lock taken, 0 setting pins)"));
         if (c.Stalls) {
             EXPECT_GE(reads, 16u); // the stalls were there to be met

@@ -101,6 +101,9 @@ TEST(Validator, AModuleThatBreaksNothingPassesAndTheReportReplaysItsSeed)
     EXPECT_EQ(json.Status, 0) << json.Text;
     EXPECT_THAT(json.Text, HasSubstr("\"seed\":20240611,\"passed\":true,\"checks\":[{\"name\":\"load\",\"passed\":true"));
     EXPECT_THAT(json.Text, HasSubstr("\"block_cost\":{\"pin\":"));
+    // Only its pin changes hold the host's lock: the longest hold is reported with where it came.
+    EXPECT_THAT(json.Text, HasSubstr("\"lock_hold\":{\"longest_ns\":"));
+    EXPECT_THAT(json.Text, HasSubstr("\"operation\":\"PinFormatChanged\""));
     // The module has no dialog: that check cannot run, and says so.
     EXPECT_THAT(json.Text, HasSubstr("{\"name\":\"dialog-fuzz\",\"passed\":true,\"skipped\":true,\"reason\":\"the module has no dialog window\""));
 }

@@ -248,7 +248,7 @@ int32_t Instance::Answer(int32_t opcode, int32_t index, intptr_t data, TraceEntr
         LockForPlugIn();
         return 1;
     case HOST_UNLOCK:
-        if (!UnlockForPlugIn()) {
+        if (!UnlockForPlugIn(&entry.HeldNanoseconds)) {
             Violation("HOST_UNLOCK without a matching HOST_LOCK");
             return 0;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "HostContext.h"
+#include "LockHolds.h"
 #include "platform/Window.h"
 
 #if defined(_WIN32)
@@ -93,7 +94,8 @@ void Instance::OperationScope::Threw()
 
 Instance::Instance(Module& module, const Settings& settings)
     : Owner(&module), InstanceId(detail::NewInstanceId()), Setup(settings), BlockLengthAnswer(settings.BlockLength),
-      SampleFormatAnswer(settings.SampleFormat), UiThread(std::this_thread::get_id())
+      SampleFormatAnswer(settings.SampleFormat), UiThread(std::this_thread::get_id()),
+      Holds(std::make_unique<detail::LockHoldTable>(DepthMutex))
 {
 }
 
@@ -560,19 +562,31 @@ void Instance::LockForPlugIn()
     if (role == ThreadRole::Ui)
         UiWaiting = true;
     HostLock.lock();
+    const int64_t since = detail::LockClockNs();
     if (role == ThreadRole::Ui)
         UiWaiting = false;
     --Waiters;
+    bool began = false;
     {
         std::lock_guard<std::mutex> guard(DepthMutex);
-        ++DepthOfCallingThread();
+        if (++DepthOfCallingThread() == 1) {
+            const detail::CurrentCall& current = detail::ThisThread();
+            Holds->Began(role, current.During, current.Id, since);
+            began = true;
+        }
         ++DepthsHeld;
     }
-    if (AfterHostThreadLock && role == ThreadRole::Other)
+    if (AfterHostThreadLock && role == ThreadRole::Other) {
         AfterHostThreadLock();
+        // The host's own wait is no part of the plug-in's hold: the hold starts after it.
+        if (began) {
+            std::lock_guard<std::mutex> guard(DepthMutex);
+            Holds->Restart(detail::LockClockNs());
+        }
+    }
 }
 
-bool Instance::UnlockForPlugIn()
+bool Instance::UnlockForPlugIn(int64_t* heldNs)
 {
     {
         std::lock_guard<std::mutex> guard(DepthMutex);
@@ -581,6 +595,9 @@ bool Instance::UnlockForPlugIn()
             return false;
         --depth;
         --DepthsHeld;
+        const int64_t held = depth == 0 ? Holds->Ended(detail::LockClockNs()) : 0;
+        if (heldNs)
+            *heldNs = held < 0 ? 0 : held;
     }
     HostLock.unlock();
     return true;
@@ -600,6 +617,7 @@ void Instance::ReleaseLeftoverLocks(const char* operation)
         depth = found->second;
         found->second = 0;
         DepthsHeld -= depth;
+        Holds->Ended(detail::LockClockNs());
     }
     Violation("HOST_LOCK still held (depth " + std::to_string(depth) + ") when " + operation + " returned");
     // Released here so that the host can go on and report what follows.

@@ -115,14 +115,19 @@ void Instance::RunBlocks(int blocks, ProcessOptions options)
     detail::ThisThread().ProcessingFor = nullptr;
 }
 
-// The caller's thread, which an audio engine owns. The host's lock is tried, not waited for: a
-// host thread that holds it costs this block, and the caller plays silence instead of missing its
-// deadline. Nothing here allocates: the records live in the instance, and a finding is the only
+// The caller's thread, which an audio engine owns. The host's lock is tried, not waited for (but
+// for a patience a small part of the deadline): a host thread that holds it longer costs this
+// block, and the caller plays silence instead of missing its deadline. Nothing here allocates: the records live in the instance, and a finding is the only
 // path that builds a text.
-HereBlock Instance::ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control)
+HereBlock Instance::ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control, int64_t patienceNs)
 {
     HereBlock here;
     std::unique_lock<std::recursive_mutex> guard(HostLock, std::try_to_lock);
+    if (!guard.owns_lock() && patienceNs > 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(patienceNs);
+        while (!guard.try_lock() && std::chrono::steady_clock::now() < until) {
+        }
+    }
     if (!guard.owns_lock()) {
         here.Outcome = BlockOutcome::LockBusy;
         return here;

@@ -54,6 +54,10 @@
 
 namespace refhost {
 
+namespace detail {
+class LockHoldTable;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The module and its three exports.
 class Module {
@@ -148,7 +152,49 @@ struct TraceEntry {
     std::string Text;               // HOST_LOG
     std::vector<uint8_t> Bytes;     // HOST_SAVE_DATA (saved), HOST_LOAD_DATA (delivered)
     int32_t  PinCountAfter = 0;     // output pins after the call
+    int64_t  HeldNanoseconds = 0;   // HOST_UNLOCK that let the lock go: how long this thread held it
+                                    // (0 for an unlock that leaves it held, nested)
 };
+
+// ---------------------------------------------------------------------------------------------
+// How long the plug-in held HOST_LOCK. A hold runs from the moment a thread has the lock at its
+// outermost HOST_LOCK to the HOST_UNLOCK that lets it go (the locks nested inside are part of it),
+// or to the end of the operation that left it held. It counts for the thread and for the host's
+// operation that was in progress on that thread when the hold began.
+struct LockHoldFigures {
+    uint64_t Holds = 0;
+    int64_t  LongestNs = 0;
+    int64_t  TotalNs = 0;
+};
+struct ThreadLockHolds {
+    std::string Thread;        // "UI thread", "processing thread", "host thread 2" (host threads
+                               // numbered in the order they first held the lock)
+    LockHoldFigures Held;
+    std::string LongestDuring; // the operation of its longest hold
+};
+struct OperationLockHolds {
+    std::string Operation;     // "SetParameter 9", "PinFormatChanged", "LoadSettings", "Start", "Stop",
+                               // "dialog handler" (the UI thread pumping the dialog's messages), ...
+    LockHoldFigures Held;
+};
+struct LockHoldReport {
+    LockHoldFigures All;
+    std::string LongestDuring; // the operation and the thread of the longest hold; "" when none
+    std::string LongestThread;
+    std::vector<ThreadLockHolds> Threads;       // in the order they first held the lock
+    std::vector<OperationLockHolds> Operations; // the longest hold first
+    // One line: "longest HOST_LOCK hold 30.2 ms (SetParameter 0, host thread 1); 45 holds, 312.0 ms
+    // in all", or "HOST_LOCK never held".
+    std::string Line() const;
+    // Another instance's holds joined to these (threads and operations of one name add up).
+    void Merge(const LockHoldReport& other);
+};
+// A length of time as the reports print it: "812 us", "30.2 ms".
+std::string LockTimeText(int64_t nanoseconds);
+// The holds of every instance of this process, those unloaded since the last clear included. Any
+// thread.
+LockHoldReport ProcessLockHolds();
+void ClearProcessLockHolds();
 
 // Name of an opcode ("HOST_LOCK"), "opcode N" for an unknown one.
 std::string OpcodeName(int32_t opcode);
@@ -340,12 +386,15 @@ public:
     bool Processing() const { return Worker.joinable(); }
     // One block on the calling thread, which is this instance's processing thread for the call.
     // Runs only when every channel pin holds `frames` elements, and only when the host's lock is
-    // free: it is tried, never waited for, so a host thread's change costs the caller one block,
-    // not a wait. Allocates nothing and makes no system call of its own; with
-    // TraceProcessCallbacks false the plug-in's questions are answered without the trace's lock.
-    // The records and guard bytes are checked as after every block. `sink` (may be null) reads the
-    // pins before the lock is released. Not while ProcessBlocks runs; Start first.
-    HereBlock ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control = 1);
+    // free: it is tried, never waited for beyond `patienceNs` (tried again and again, without
+    // sleeping), so a host thread's change that holds the lock longer costs the caller one block,
+    // not a wait, while one that only installs what it prepared costs nothing. Allocates nothing
+    // and makes no system call of its own; with TraceProcessCallbacks false the plug-in's questions
+    // are answered without the trace's lock. The records and guard bytes are checked as after
+    // every block. `sink` (may be null) reads the pins before the lock is released. Not while
+    // ProcessBlocks runs; Start first.
+    HereBlock ProcessBlockHere(int32_t frames, BlockSink sink, void* context, uint8_t control = 1,
+                               int64_t patienceNs = 0);
 
     // ---- Pins (the host's records) ----
     int32_t PinCount() const;
@@ -372,6 +421,10 @@ public:
     int TotalLockDepth() const;  // summed over all threads
     int LockWaiters() const { return Waiters.load(); } // threads waiting for the lock now
     bool UiThreadWaitsForLock() const { return UiWaiting.load(); }
+    // How long the plug-in held HOST_LOCK, per thread and per operation, since the instance was
+    // created or the holds were last cleared. Any thread.
+    LockHoldReport LockHolds() const;
+    void ClearLockHolds();
     // Runs on a host thread (neither the UI nor the processing thread) each time it has taken the
     // plug-in's HOST_LOCK, while it holds it: a test can make the UI thread wait for the lock
     // there, as a user's action can at any moment. Set while no operation runs.
@@ -441,7 +494,9 @@ private:
     // The host's own lock around its pins: counted as a waiter, so the processing thread lets
     // it in between blocks instead of taking the lock back at once.
     std::unique_lock<std::recursive_mutex> TakeHostLock() const;
-    bool UnlockForPlugIn(); // false when this thread holds no HOST_LOCK
+    // False when this thread holds no HOST_LOCK; `heldNs` gets the hold's length when this unlock
+    // let the lock go, else 0.
+    bool UnlockForPlugIn(int64_t* heldNs = nullptr);
     void ReleaseLeftoverLocks(const char* operation);
     struct OperationScope;
 
@@ -472,6 +527,8 @@ private:
     std::atomic<int> DepthsHeld{0}; // the sum of Depths: 0 lets a returning call skip the lookup
     mutable std::atomic<int> Waiters{0}; // threads waiting for HostLock, the plug-in's or the host's own calls
     std::atomic<bool> UiWaiting{false}; // the UI thread waits for the plug-in's HOST_LOCK
+    // How long the plug-in held it (LockHolds.h), under DepthMutex.
+    std::unique_ptr<detail::LockHoldTable> Holds;
 
     // Run state.
     std::atomic<bool> IsRunningFlag{false};

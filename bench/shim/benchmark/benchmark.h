@@ -62,6 +62,9 @@ struct Benchmark {
     std::function<void(State&)> Run;
     Benchmark* UseManualTime() { ManualTime = true; return this; }
     Benchmark* Unit(TimeUnit unit) { DisplayUnit = unit; return this; }
+    // Repetitions of this benchmark whatever --benchmark_repetitions says (0: as it says).
+    Benchmark* Repetitions(int n) { OwnRepetitions = n; return this; }
+    int OwnRepetitions = 0;
     // The name the filter is matched against and the report shows, the library's: the time
     // type follows the registered name.
     std::string FullName() const { return ManualTime ? Name + "/manual_time" : Name; }
@@ -171,22 +174,27 @@ inline size_t RunSpecifiedBenchmarks()
             iterations[i] = std::max(iterations[i] + 1, int64_t(double(iterations[i]) * std::min(grow, 10.0)));
         }
     };
+    auto repetitionsOf = [&](size_t i) { return chosen[i]->OwnRepetitions > 0 ? chosen[i]->OwnRepetitions : o.Repetitions; };
     if (o.Interleave) {
         std::vector<size_t> order(chosen.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         uint32_t seed = 12345;
-        for (int r = 0; r < o.Repetitions; ++r) {
+        int rounds = o.Repetitions;
+        for (const internal::Benchmark* b : chosen)
+            rounds = std::max(rounds, b->OwnRepetitions);
+        for (int r = 0; r < rounds; ++r) {
             for (size_t i = order.size(); i > 1; --i) {
                 seed = seed * 1664525u + 1013904223u;
                 std::swap(order[i - 1], order[seed % i]);
             }
             for (size_t i : order)
-                runOnce(i);
+                if (r < repetitionsOf(i))
+                    runOnce(i);
         }
     } else {
         for (size_t i = 0; i < chosen.size(); ++i)
-            for (int r = 0; r < o.Repetitions; ++r)
+            for (int r = 0; r < repetitionsOf(i); ++r)
                 runOnce(i);
     }
     return chosen.size();

@@ -7,7 +7,7 @@
 // thread holds, or whose pins are being set for a new period length, plays silence instead of
 // waiting. The dialog is pumped on the calling thread, which is the host's user-interface thread;
 // a script's changes come from a host thread of their own. Reports the status pin's rises, the
-// xruns the server reports and the longest Process call.
+// xruns the server reports, the longest Process call and how long the plug-in held the host's lock.
 //
 // A run ends after `Seconds` of playing, at the end of the file when the plug-in does not loop, or
 // on SIGINT; then the ports fall silent, the plug-in is stopped and unloaded and the client leaves.

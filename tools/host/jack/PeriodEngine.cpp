@@ -22,7 +22,8 @@ std::string PortNameOf(std::string name, int32_t pin)
 
 PeriodEngine::PeriodEngine(Instance& host, JackClient& client, int32_t fileType, int32_t deviceBits,
                            uint32_t periodFrames)
-    : Host(host), Client(client), FileType(fileType), DeviceBits(deviceBits), PinPeriod(periodFrames),
+    : Host(host), Client(client), FileType(fileType), DeviceBits(deviceBits),
+      SampleRate(client.Rate() ? client.Rate() : 48000), PinPeriod(periodFrames),
       ServerPeriod(periodFrames)
 {
 }
@@ -148,7 +149,11 @@ void PeriodEngine::Period(uint32_t frames)
         CycleCount.fetch_add(1);
         return;
     }
-    const HereBlock here = Host.ProcessBlockHere(int32_t(frames), &PeriodEngine::Deliver, this);
+    // A change that only installs what it prepared holds the host's lock for microseconds: an
+    // eighth of the period is worth waiting for it. One that holds it longer (a disk read) costs the
+    // period, which plays silence and is counted.
+    const int64_t patienceNs = int64_t(frames) * 1000000000 / 8 / int64_t(SampleRate);
+    const HereBlock here = Host.ProcessBlockHere(int32_t(frames), &PeriodEngine::Deliver, this, 1, patienceNs);
     switch (here.Outcome) {
     case BlockOutcome::Ran: {
         const uint64_t block = Blocks.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -81,6 +81,7 @@ private:
     JackClient& Client;
     const int32_t FileType;
     const int32_t DeviceBits;
+    const uint32_t SampleRate; // the server's, asked once
 
     // The ports: written by SyncPorts, read by the real-time thread each period. A port is
     // published after it is registered and unpublished before it is removed; CycleCount, odd while

@@ -161,6 +161,7 @@ private:
     bool Started = false;      // the plug-in's Start was called
     bool Loaded = false;       // the instance is to be unloaded
     uint64_t XrunsShown = 0;
+    LockHoldReport Holds; // the plug-in's HOST_LOCK holds while it played, taken before its Stop
 };
 
 int JackRun::Failed(const std::string& what, int status)
@@ -268,6 +269,8 @@ int JackRun::Play()
                                             [this](std::string& why) { return Wiring->Sync(why); });
     // Blocks run from the next period on, so the file's first block reaches every connection.
     const uint64_t wantedFrames = Opts.Seconds > 0 ? uint64_t(std::llround(Opts.Seconds * double(Rate))) : 0;
+    // The summary's lock holds are those of the periods played: from here to the Stop.
+    Host->ClearLockHolds();
     Engine->Begin(wantedFrames);
     Runner->Start();
 
@@ -393,6 +396,7 @@ void JackRun::Finish()
     if (Client)
         Client->Deactivate(); // no period runs after this
     if (Host && Started) {
+        Holds = Host->LockHolds();
         Host->Stop();
         Started = false;
     }
@@ -406,10 +410,24 @@ void JackRun::Finish()
         Client->Close();
 }
 
+// The plug-in's HOST_LOCK holds by operation, longest first, as JSON:
+// [{"operation":"SetParameter 0","holds":1,"longest_ns":..,"total_ns":..}, ...].
+JsonValue HoldsByOperation(const LockHoldReport& holds)
+{
+    std::vector<JsonValue> rows;
+    for (const OperationLockHolds& operation : holds.Operations)
+        rows.push_back(JsonValue::Raw(cli::JsonObject({{"operation", operation.Operation},
+                                                       {"holds", operation.Held.Holds},
+                                                       {"longest_ns", operation.Held.LongestNs},
+                                                       {"total_ns", operation.Held.TotalNs}})));
+    return JsonValue::Array(rows);
+}
+
 void JackRun::Summary()
 {
     if (!Engine)
         return;
+    const LockHoldReport& holds = Holds;
     const uint64_t silent = Engine->LockBusyPeriods() + Engine->SettlingPeriods();
     const double periodUs = Rate ? 1e6 * double(Engine->PinFrames()) / double(Rate) : 0.0;
     Out.Event("played " + Seconds(Engine->FramesPlayed()) + ": " + std::to_string(Engine->BlocksRun()) + " blocks, " +
@@ -417,12 +435,15 @@ void JackRun::Summary()
                   " with the host's lock taken, " + std::to_string(Engine->SettlingPeriods()) +
                   " setting pins); " + std::to_string(Engine->Xruns()) + " xruns; longest Process " +
                   Micros(Engine->LongestProcessNanoseconds()) + " of a " + std::to_string(int64_t(periodUs + 0.5)) +
-                  " us period",
+                  " us period; " + holds.Line(),
               "summary",
               {{"frames", Engine->FramesPlayed()}, {"periods", Engine->Periods()}, {"blocks", Engine->BlocksRun()},
                {"lock_busy", Engine->LockBusyPeriods()}, {"settling", Engine->SettlingPeriods()},
                {"xruns", Engine->Xruns()}, {"longest_process_ns", Engine->LongestProcessNanoseconds()},
-               {"status_rises_lost", Engine->LostStatusRises()}});
+               {"status_rises_lost", Engine->LostStatusRises()}, {"lock_holds", holds.All.Holds},
+               {"lock_longest_ns", holds.All.LongestNs}, {"lock_longest_during", holds.LongestDuring},
+               {"lock_longest_thread", holds.LongestThread}, {"lock_total_ns", holds.All.TotalNs},
+               {"lock_by_operation", HoldsByOperation(holds)}});
 }
 
 } // namespace

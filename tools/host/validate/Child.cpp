@@ -142,6 +142,7 @@ void RunOne(const CheckEntry& entry, const ChildSetup& setup)
                    std::to_string(strays - check.ExcusedStrayCallbacks()) + " such callbacks, the last " +
                    OpcodeName(strayAfter.LastOpcode) + ")");
     child::Unwatch();
+    SendLockHolds(entry.Name);
     child::SendResult(check);
 }
 

@@ -6,6 +6,7 @@
 //   STEP   text                               what it does now (the last one names a crash)
 //   RESULT name outcome ms reason             outcome: pass, fail or skip
 //   COST   pin block-length blocks median p99 max   the cost of a block, in microseconds
+//   LOCK   check longest-ns holds operation thread  the check's HOST_LOCK holds (LockLine.h)
 //   END                                       every check asked for has run
 
 #include <string>

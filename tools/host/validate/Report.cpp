@@ -76,6 +76,8 @@ void PrintText(const RunReport& report, bool quiet, std::ostream& out)
             << " blocks): median " << Fixed(cost.MedianUs, 1) << " us, p99 " << Fixed(cost.P99Us, 1) << " us, max "
             << Fixed(cost.MaxUs, 1) << " us\n";
     }
+    if (report.LockHold && !quiet)
+        out << LockHoldText(*report.LockHold) << "\n";
     const size_t ran = report.Checks.size() - size_t(skipped);
     out << (report.Passed() ? "passed" : "FAILED") << ": " << report.Module << ": " << ran - size_t(failed) << " of "
         << ran << " checks passed";
@@ -105,6 +107,13 @@ void PrintJson(const RunReport& report, std::ostream& out)
     } else {
         out << "null";
     }
+    out << ",\"lock_hold\":";
+    if (const auto& lock = report.LockHold)
+        out << "{\"longest_ns\":" << lock->LongestNs << ",\"operation\":" << JsonText(lock->Operation)
+            << ",\"thread\":" << JsonText(lock->Thread) << ",\"check\":" << JsonText(lock->Check)
+            << ",\"holds\":" << lock->Holds << "}";
+    else
+        out << "null";
     out << ",\"ms\":" << Fixed(report.Ms, 1) << "}\n";
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "LockLine.h"
+
 namespace refhost::validate {
 
 enum class Outcome { Passed, Failed, Skipped };
@@ -36,6 +38,7 @@ struct RunReport {
     uint64_t Seed = 0;
     std::vector<CheckReport> Checks;
     std::optional<BlockCost> Cost;
+    std::optional<LockHoldLine> LockHold; // the longest HOST_LOCK hold of all checks
     double Ms = 0.0;
 
     bool Passed() const;

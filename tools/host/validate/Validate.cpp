@@ -161,6 +161,7 @@ private:
                 cost.P99Us = std::atof(fields[5].c_str());
                 cost.MaxUs = std::atof(fields[6].c_str());
                 Result.Cost = cost;
+            } else if (TakeLockHolds(fields, Result.LockHold)) {
             } else if (kind == protocol::kEnd) {
                 run.Ended = true;
             }

@@ -31,7 +31,9 @@ struct Options {
                                  // {"module":..,"strictness":..,"seed":..,"passed":..,
                                  //  "checks":[{"name":..,"passed":..,"skipped":..,"reason":..,"ms":..}],
                                  //  "block_cost":{"pin":..,"block_length":..,"blocks":..,
-                                 //                "median_us":..,"p99_us":..,"max_us":..} or null}
+                                 //                "median_us":..,"p99_us":..,"max_us":..} or null,
+                                 //  "lock_hold":{"longest_ns":..,"operation":..,"thread":..,
+                                 //               "check":..,"holds":..} or null}
     bool Quiet = false;          // only failures and the summary; the module's own output is dropped
     bool Steps = false;          // every step of every check on `err` as the child takes it
     std::vector<std::string> Only; // names of the checks to run (CheckNames()); empty: all of them
