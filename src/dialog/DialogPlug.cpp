@@ -126,9 +126,7 @@ platform::LResult DialogPlug::WindowProc(uint32_t message, platform::WParam w, p
         if (percent > 100)
             percent = 99;
         Post(WM_SET_PROGRESS, percent, 0);
-        Owner->Lock();
         Owner->SeekStreamToPercent(int32_t(percent));
-        Owner->Unlock();
         break;
     }
     default:

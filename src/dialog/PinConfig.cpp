@@ -124,21 +124,19 @@ PinFormat DialogPlug::ApplyPinSettings()
     // The pins, the stream's block buffer and the adjustment change in one step that no block
     // overlaps. This is the dialog's own thread, the one thread that may update its controls
     // while it holds the lock.
-    bool available;
     if (int32_t(format.Flags) > 0 && Owner->GetOutputCount() > 1) {
-        Owner->Lock();
-        Owner->SetChannelPinFormats(format, true);
-        available = Owner->AdjustAvailableNow(format);
-        if (!available)
-            Owner->AdjustBits = 0;
-        ShowAdjustAvailability(available);
-        Owner->Unlock();
-    } else {
-        available = Owner->AdjustAvailableNow(format);
-        if (!available)
-            Owner->AdjustBits = 0;
-        ShowAdjustAvailability(available);
+        Change change;
+        change.Origin = ChangeOrigin::PinsFromDialog;
+        change.PinFormats = &format;
+        change.DialogFormat = format;
+        Owner->Transact(change);
+        return format;
     }
+    // No channel pin to change: only the availability of "Adjust Bits" follows the controls.
+    const bool available = Owner->AdjustAvailableNow(format);
+    if (!available)
+        Owner->AdjustBits = 0;
+    ShowAdjustAvailability(available);
     if (!available)
         Owner->ParamChanged(ParamId::Adjust);
     Owner->ParamChanged(ParamId::PinType);
@@ -169,19 +167,6 @@ bool PlugIn::AdjustAvailableNow(const PinFormat& dialogFormat)
     return (reference.Flags & PIN_PLAY_BUFFER) != 0 && AdjustAvailable(SelType, CallHost(HOST_GET_SAMPLE_FORMAT, 1));
 }
 
-// The lock is held. The status pin is never changed.
-void PlugIn::SetChannelPinFormats(const PinFormat& format, bool reopen)
-{
-    PinFormat record = format;
-    const int32_t channelPins = GetOutputCount() - 1;
-    for (int32_t pin = 0; pin < channelPins; ++pin)
-        CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(&record));
-    if (reopen && CallHost(HOST_IS_RUNNING) != 0) {
-        CloseStream();
-        OpenStream(); // takes its block length from the new format of pin 0
-    }
-}
-
 // Shows a format of the host's pins in the pin controls. A kind or data type that no item
 // has leaves that list as it was.
 void DialogPlug::ShowPinFormat(const PinFormat& format)
@@ -207,19 +192,13 @@ int32_t PlugIn::PinFormatChanged(PinFormat* format)
     if (!format || !IsAcceptedPinFormat(format->Flags))
         return 0;
 
-    const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
-    Lock();
-    SetChannelPinFormats(*format, true);
-    const bool available = AdjustAvailableNow(dialogFormat);
-    if (!available)
-        AdjustBits = 0;
+    const PinFormat offered = *format;
+    Change change;
+    change.Origin = ChangeOrigin::PinsFromHost;
+    change.PinFormats = &offered;
+    change.DialogFormat = Dialog.GetDialogPinFormat();
     // Show what the host made of it, not what it offered.
-    const PinFormat shown = HostPinFormat();
-    Unlock();
-
-    Dialog.ShowAdjustAvailability(available);
-    Dialog.ShowPinFormat(shown);
-    ParamChanged(ParamId::PinType);
+    Transact(change, [this](const ChangeResult& result) { Dialog.ShowPinFormat(result.PinsNow); });
     return 0;
 }
 
@@ -266,13 +245,16 @@ int32_t PlugIn::ApplyPinTypeParameter(PinFormat* record)
     }
     record->Count = record->Length;
 
+    // The host reallocates each pin's buffer: no block may run meanwhile. The stream is not
+    // reopened: a block longer than its buffer is silenced until the next opening.
+    Change change;
+    change.Origin = ChangeOrigin::PinsFromParameter;
+    const PinFormat applied = *record;
     if (int32_t(record->Flags) > 0) {
-        // The host reallocates each pin's buffer: no block may run meanwhile. The stream is not
-        // reopened: a block longer than its buffer is silenced until the next opening.
-        Lock();
-        SetChannelPinFormats(*record, false);
-        Unlock();
+        change.PinFormats = &applied;
+        Transact(change);
+    } else {
+        ParamChanged(ParamId::PinType);
     }
-    ParamChanged(ParamId::PinType);
     return 0;
 }

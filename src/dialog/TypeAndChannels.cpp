@@ -21,21 +21,11 @@ void DialogPlug::OnTypeSelected()
         // A file of the old type means nothing to the new one: drop it and stop the stream, and
         // give the channel pins the channel count of record, in one locked step. The host hears
         // of the emptied file names from inside it, as before the pins change.
-        effect.Lock();
-        {
-            std::lock_guard<std::mutex> texts(effect.TextLock);
-            effect.FilePath[0] = 0;
-            effect.FileName[0] = 0;
-            effect.WorkingDir[0] = 0;
-        }
-        effect.Streaming = 0;
-        effect.CloseStream();
-        effect.ParamChanged(ParamId::FileName);
-        effect.ParamChanged(ParamId::WorkingDir);
-        effect.ParamChanged(ParamId::Status);
-        effect.MatchChannelPins(effect.SelChannels, dialogFormat, false);
-        effect.Unlock();
-        FileTitle.SetText(" ");
+        Change change;
+        change.Origin = ChangeOrigin::TypeChoice;
+        change.Channels = effect.SelChannels;
+        change.DialogFormat = dialogFormat;
+        effect.Transact(change, [this](const ChangeResult&) { FileTitle.SetText(" "); });
     }
     effect.SelType = selected;
     effect.ParamChanged(ParamId::Type);
@@ -67,19 +57,14 @@ void DialogPlug::OnChannelsSelected()
     effect.SelChannels = channels;
     effect.ParamChanged(ParamId::NumChannel);
     ShowStatusLines(effect.SelType, 0, channels);
-    const PinFormat dialogFormat = GetDialogPinFormat();
-
-    effect.Lock();
     // The block buffer was sized for the channel count of the opening, and Process reads that
     // many channels from it: a running stream with another count is reopened with the new one
-    // in the same locked step.
-    const bool reopen = channels != effect.Stream.Shape().Channels && effect.CallHost(HOST_IS_RUNNING) != 0;
-    effect.MatchChannelPins(channels, dialogFormat, false);
-    if (reopen) {
-        effect.CloseStream();
-        effect.OpenStream();
-    }
-    effect.Unlock();
+    // in the same step as the pins change.
+    Change change;
+    change.Origin = ChangeOrigin::ChannelChoice;
+    change.Channels = channels;
+    change.DialogFormat = GetDialogPinFormat();
+    effect.Transact(change);
 }
 
 // The hidden status list sorts its lines itself.

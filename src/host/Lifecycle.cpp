@@ -55,8 +55,8 @@ void PlugIn::Notify(uint32_t, uint32_t b)
         ParamChanged(ParamId::PinType);
 }
 
-// Any host thread. A host may start while its processing thread still runs blocks, so the
-// opening takes the lock; the lists are disabled before it, outside the lock.
+// Any host thread. A host may start while its processing thread still runs blocks: the file is
+// opened before the lock is taken and installed under it; the lists are disabled before it.
 void PlugIn::Start()
 {
     platform::ModuleStateGuard guard;
@@ -65,21 +65,20 @@ void PlugIn::Start()
     Dialog.ChannelList.Enable(false);
     Dialog.SetParamEnabled(ParamId::NumChannel, false);
     Dialog.SetParamEnabled(ParamId::Type, false);
-    const bool device32 = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT;
-    Lock();
-    LevelRef = device32 ? kLevelRef32 : kLevelRef16;
-    OpenStream();
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::Start;
+    change.LevelRef = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT ? kLevelRef32 : kLevelRef16;
+    Transact(change);
 }
 
-// Any host thread. The closing takes the lock, as the opening does; the lists are enabled after
-// it is released.
+// Any host thread. The stream is taken out under the lock and closed after it is released, as
+// the lists are enabled.
 void PlugIn::Stop()
 {
     platform::ModuleStateGuard guard;
-    Lock();
-    CloseStream();
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::Stop;
+    Transact(change);
     Dialog.TypeList.Enable(true);
     Dialog.ChannelList.Enable(true);
     Dialog.SetParamEnabled(ParamId::NumChannel, true);

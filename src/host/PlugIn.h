@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "dialog/DialogPlug.h"
+#include "host/Change.h"
 #include "host/Effect.h"
 #include "params/ParamRecords.h"
 #include "stream/Convert.h"
@@ -68,12 +71,10 @@ public:
     // The shape of `path` under a file type and channel count (the records unless given).
     FileProbe ProbeFile(const char* path, WavInfo* info);
     FileProbe ProbeFile(const char* path, WavInfo* info, int32_t type, int32_t channels);
-    // No block runs: the caller holds the host's lock (Start and Stop take it themselves).
-    void OpenStream();
-    void CloseStream();
-    // Moves the open stream to a percentage of its length; the caller holds the lock.
+    // Moves the open stream to a percentage of its length (the dialog's bar and buttons): the
+    // bytes it lands on are read on this thread first, then the move is installed under the lock.
     void SeekStreamToPercent(int32_t percent);
-    // Parameter 9: clamps, seeks under the lock, moves the position bar, notifies the host.
+    // Parameter 9: clamps, seeks as above, moves the position bar, notifies the host.
     void SeekToPercent(int32_t percent);
     int32_t GetBlockPosition();          // parameter 4, takes the lock
     void    SetBlockPosition(int32_t index); // parameter 4, takes the lock
@@ -93,10 +94,12 @@ public:
     void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, bool ragged); // MeterBlock's work
 
     // ---- Changes of the file choice and of the pins ----
-    // Each change is one routine for all its origins. A routine that the host may call on a
-    // thread of its own reads the dialog's controls before it takes the host's lock and updates
-    // them after it has released it: a thread other than the dialog's own that sent to a window
-    // while holding the lock could wait for ever on a dialog that waits for the lock.
+    // Any thread but the processing thread, without the lock. The one routine of every change
+    // (Change.h): prepares off the lock, commits under it, then runs `show` and notifies the host.
+    // A routine that the host may call on a thread of its own reads the dialog's controls before
+    // and sets them in `show`: a thread other than the dialog's own that sent to a window while
+    // holding the lock could wait for ever on a dialog that waits for the lock.
+    ChangeResult Transact(const Change& change, const std::function<void(const ChangeResult&)>& show = {});
     void SetFileByParameter(const char* text);
     void ChangeFile(const char* path);
     void LogToHost(const char* format, ...);
@@ -106,18 +109,6 @@ public:
     // pin is left; `emptyDialogFormatAddsNone`: a dialog format with Count or Flags 0 changes
     // nothing. A count outside 1 to kMaxChannels changes nothing: no change asks for more pins.
     void MatchChannelPins(int32_t wanted, const PinFormat& dialogFormat, bool emptyDialogFormatAddsNone);
-    // Where a new file comes from: the origins differ in what they change beside the pins.
-    enum class FileOrigin {
-        LoadButton, // also sets WorkingDir and FileName, logs "New FileName = %s"; reopens
-        Parameter,  // parameters 0 and 8: the caller set the texts; reopens
-        Restore,    // settings restored: the stream opens at the next Start
-    };
-    // The lock is held. The channel pins for a file of `channels` channels, then FilePath, and the
-    // reopening of a running stream, in the order every origin shares.
-    void AdoptFile(const char* path, int32_t channels, const PinFormat& dialogFormat, FileOrigin origin);
-    // The lock is held. Gives every channel pin `format`; `reopen`: a running stream is reopened,
-    // so that its block buffer follows the new Count.
-    void SetChannelPinFormats(const PinFormat& format, bool reopen);
     // Any thread without the lock. Sets "Adjust Bits" under the lock, as every change of it takes it.
     void SetAdjustBits(uint8_t on)
     {
@@ -126,10 +117,24 @@ public:
         Unlock();
     }
     // Any thread, no control touched. Whether bit adjustment is available for the type of record
-    // and the pins as they are now (or `dialogFormat` while no channel pin is left).
+    // and the pins as they are now (or `dialogFormat` while no channel pin is left): the one place
+    // the rule is applied.
     bool AdjustAvailableNow(const PinFormat& dialogFormat);
+    // Any thread: the reads of the file that Process made itself over our whole life (a block the
+    // read-ahead did not hold: a host faster than the disk).
+    uint32_t ProcessFileReads() const { return Stream.BlockReadsFromFile(); }
     // Any thread. A copy of FilePath.
     void CopyFilePath(char* out, size_t size) const;
+
+    // ---- The steps of a change (Transaction.cpp); the lock is held ----
+    // The stream of record opened from what was prepared; hands back what was open, to be freed
+    // after the unlock.
+    std::shared_ptr<StreamFiles> InstallOpening(PreparedChange& prepared);
+    // A running stream whose pins changed keeps its file and takes the prepared block buffer.
+    std::shared_ptr<StreamFiles> ReopenForPins(PreparedChange& prepared);
+    void SetFileTexts(const char* path, bool split);
+    // The seek of a percentage, prepared off the lock and installed under it.
+    void SeekPrepared(int32_t percent);
 
     // ---- Settings ----
     static void GetHostDirectory(char* buffer, size_t size);
@@ -153,8 +158,8 @@ public:
     std::atomic<int32_t> SelType{0};
     std::atomic<int32_t> SelChannels{1};
 
-    // The open stream, with its shape fixed from opening to closing. Opened, closed and moved
-    // only while no block runs (the host's lock); read by Process.
+    // The open stream, with its shape fixed from opening to closing. Prepared on any thread,
+    // installed, closed and moved only while no block runs (the host's lock); read by Process.
     SampleStream Stream;
     std::atomic<uint8_t> Streaming{0}; // a stream is open and Process plays it; changed under the lock
 

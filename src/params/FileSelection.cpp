@@ -95,15 +95,19 @@ void DialogPlug::LoadFileClicked()
         return;
     PlugIn& effect = *Owner;
 
-    effect.Lock();
-    effect.Streaming = 0;
-    const FileProbe probe = effect.ProbeFile(LastPath, nullptr);
-    effect.Unlock();
+    // The probe reads the file without the lock, while the old file plays on.
+    Change change;
+    change.Path = LastPath;
+    change.Probe = effect.ProbeFile(LastPath, nullptr);
+    const FileProbe& probe = change.Probe;
 
     // A file that reports no channels (an unreadable or empty WAV header) is not taken, as in a
-    // change by parameter: the old file stays and playback stays off.
-    if (probe.Type < 0 || probe.Channels <= 0)
+    // change by parameter: the old file stays and playback ends.
+    if (probe.Type < 0 || probe.Channels <= 0) {
+        change.Origin = ChangeOrigin::LoadRefused;
+        effect.Transact(change);
         return;
+    }
 
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(LastPath, title, sizeof title);
@@ -128,12 +132,8 @@ void DialogPlug::LoadFileClicked()
     }
 
     // For a raw file the channel count of record decides the pins.
-    const PinFormat dialogFormat = GetDialogPinFormat();
-    effect.Lock();
-    effect.AdoptFile(LastPath, effect.SelChannels, dialogFormat, PlugIn::FileOrigin::LoadButton);
-    effect.Unlock();
-
-    effect.ParamChanged(ParamId::FileName);
-    effect.ParamChanged(ParamId::WorkingDir);
-    effect.ParamChanged(ParamId::Status);
+    change.Origin = ChangeOrigin::LoadButton;
+    change.Channels = effect.SelChannels;
+    change.DialogFormat = GetDialogPinFormat();
+    effect.Transact(change);
 }

@@ -203,8 +203,9 @@ void PlugIn::LoadSettings()
 
     if (!channelsFit || GetOutputCount() - 1 == probe.Channels)
         return;
-    const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
-    Lock();
-    AdoptFile(filePath, probe.Channels, dialogFormat, FileOrigin::Restore);
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::Restore;
+    change.Channels = probe.Channels;
+    change.DialogFormat = Dialog.GetDialogPinFormat();
+    Transact(change);
 }

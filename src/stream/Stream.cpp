@@ -3,55 +3,38 @@
 #include "host/PlugIn.h"
 #include "stream/Checked.h"
 
-// No block runs: the caller holds the host's lock.
-void PlugIn::OpenStream()
+// Any thread but the processing thread, without the lock. The bytes the seek lands on are read
+// here, so that the block after it comes from memory; under the lock only the move is installed.
+// A negative percentage aims before the start: nothing moves.
+void PlugIn::SeekPrepared(int32_t percent)
 {
-    // Opening twice (a second Start without Stop) must not lose the first file and buffers.
-    CloseStream();
-
-    EndOfFile = 0;
-    Streaming = 0;
-    LastPercent = 0;
-
-    // A stream that fails a check stays closed: Streaming clear, no file, no buffer.
-    if (GetOutputCount() <= 1)
-        return;
-    const int32_t blockLength = HostPinFormat().Count;
-    char path[kPathBufferSize];
-    CopyFilePath(path, sizeof path);
-    if (blockLength <= 0 || path[0] == '\0')
-        return;
-
-    if (!Stream.Open(path, ProbeFile(path, nullptr), blockLength))
-        return;
-    Streaming = 1;
-    Dialog.Post(WM_SET_PROGRESS, 0, 0);
+    // The shape is fixed while a stream is open; a seek prepared for a stream replaced meanwhile
+    // is not installed.
+    const StreamShape shape = Stream.ShapeNow();
+    // |percent| / 100 times a 32-bit length: the frame stays far inside 64 bits.
+    const int64_t frame = int64_t(double(percent) / 100.0 * double(shape.LengthFrames));
+    PreparedSeek prepared = Streaming ? Stream.PrepareSeekToFrame(frame) : PreparedSeek{};
+    Lock();
+    if (Streaming && !Stream.InstallSeek(prepared)) {
+        // Prepared for another opening: moved here from the shape as it is now.
+        Stream.SeekToFrame(int64_t(double(percent) / 100.0 * double(Stream.Shape().LengthFrames)));
+    }
+    Unlock();
+    // The landing it replaced goes with `prepared`, after the unlock.
 }
 
-// No block runs. Leaves Streaming and the stream's shape as they are.
-void PlugIn::CloseStream()
-{
-    Stream.Close();
-}
-
-// Caller holds the host's lock. A negative percentage aims before the start: nothing moves.
+// The dialog's bar and buttons.
 void PlugIn::SeekStreamToPercent(int32_t percent)
 {
-    if (!Streaming)
-        return;
-    // |percent| / 100 times a 32-bit length: the frame stays far inside 64 bits.
-    Stream.SeekToFrame(int64_t(double(percent) / 100.0 * double(Stream.Shape().LengthFrames)));
+    SeekPrepared(percent);
 }
 
-// Parameter 9. A host thread, outside any block: the lock keeps the move apart from Process;
-// the bar is moved after it is released.
+// Parameter 9. A host thread, outside any block; the bar is moved after the lock is released.
 void PlugIn::SeekToPercent(int32_t percent)
 {
     if (percent > 100)
         percent = 99;
-    Lock();
-    SeekStreamToPercent(percent);
-    Unlock();
+    SeekPrepared(percent);
     Dialog.PositionBar.SetPos(percent);
     ParamChanged(ParamId::Position);
 }

@@ -151,8 +151,7 @@ TEST(LoadFileButton, AWavFileSetsTheChannelsFromItsHeader)
     EXPECT_THAT(s.H.StatusLines(), ElementsAre("Ext. : wav", "NumChannel : 6", "StartData  : 44"));
     EXPECT_THAT(s.H.LogLines(), ElementsAre("New FileName = " + path));
     EXPECT_THAT(s.H.Calls({HOST_MODAL, HOST_LOCK, HOST_UNLOCK, HOST_PARAM_CHANGED, HOST_LOG, HOST_IS_RUNNING}),
-                ElementsAre("HOST_MODAL 0", "HOST_MODAL 1", "HOST_LOCK 0", "HOST_UNLOCK 0", "HOST_PARAM_CHANGED 7",
-                            "HOST_LOCK 0", "HOST_LOG 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
+                ElementsAre("HOST_MODAL 0", "HOST_MODAL 1", "HOST_PARAM_CHANGED 7", "HOST_LOCK 0", "HOST_LOG 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
                             "HOST_PARAM_CHANGED 0", "HOST_PARAM_CHANGED 8", "HOST_PARAM_CHANGED 10"));
     const auto adds = s.H.Host->TraceOf(HOST_ADD_OUTPUT);
     ASSERT_EQ(adds.size(), 5u);
