@@ -77,8 +77,18 @@ uint64_t FileReadsSinceFaultsSet()
     return FileReads.load(std::memory_order_relaxed);
 }
 
+namespace {
+thread_local uint64_t ReadsOnThisThread = 0;
+} // namespace
+
+uint64_t FileReadsOnThisThread()
+{
+    return ReadsOnThisThread;
+}
+
 int64_t ApplyFileReadFaults(uint64_t bytes)
 {
+    ++ReadsOnThisThread;
     const int64_t asked = bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes);
     if (!FaultsArmed.load(std::memory_order_relaxed))
         return asked;

@@ -38,6 +38,8 @@ struct FileReadFaults {
 void SetFileReadFaults(const FileReadFaults& faults);
 // The reads made since the faults were last set. Any thread.
 uint64_t FileReadsSinceFaultsSet();
+// The reads the calling thread has made, faults set or not: what a change did on its own thread.
+uint64_t FileReadsOnThisThread();
 
 // For the backends: applied before each read of `bytes` bytes; answers the bytes to ask the system
 // for (fewer for a short read), or -1 when the read is to fail. Stalls first when asked to.

@@ -35,8 +35,23 @@ size_t StdioBufferShift(const void* stdioAllocation, const void* blockBuffer, in
 
 } // namespace
 
+namespace {
+std::atomic<int> StreamFilesAlive{0};
+} // namespace
+
+StreamFiles::StreamFiles()
+{
+    StreamFilesAlive.fetch_add(1, std::memory_order_relaxed);
+}
+
+int StreamFiles::Alive()
+{
+    return StreamFilesAlive.load(std::memory_order_relaxed);
+}
+
 StreamFiles::~StreamFiles()
 {
+    StreamFilesAlive.fetch_sub(1, std::memory_order_relaxed);
     // The files let go of the read-ahead as they close; its reader may still be reading into its
     // ring, which it then frees itself.
     RawFile.Close();

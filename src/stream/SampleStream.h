@@ -40,8 +40,10 @@ struct StreamShape {
 // that a whole opening is prepared off the lock and installed with a pointer swap. The file's
 // read source points at Ahead, which lives as long as the file does.
 struct StreamFiles {
-    StreamFiles() = default;
+    StreamFiles();
     ~StreamFiles(); // closes the files, stops the read-ahead, frees the buffers
+    // Any thread: how many exist in the process (tests: whether a stream was closed yet).
+    static int Alive();
     StreamFiles(const StreamFiles&) = delete;
     StreamFiles& operator=(const StreamFiles&) = delete;
 
