@@ -177,6 +177,20 @@ TEST(LoadFileButton, AWavFileDisablesTheChannelChoiceThatWasEnabled)
     EXPECT_EQ(s.E().Dialog.NumChannelEnabled, 0);
 }
 
+// Eight channels is the most a stream carries, and the most the button takes without a message.
+TEST(LoadFileButton, AnEightChannelWavFileIsTakenWhole)
+{
+    ButtonScene s;
+    const std::string path = s.Dir.File("eight.wav");
+    WriteWav(path, 8, 20);
+    s.Load(path);
+    EXPECT_THAT(s.Answers.MessageBoxes(), IsEmpty());
+    EXPECT_EQ(s.H.ChannelItem(), 7);
+    EXPECT_EQ(s.E().SelChannels, 8);
+    EXPECT_EQ(s.H.ChannelPins(), 8);
+    EXPECT_THAT(s.H.Changed(), ElementsAre(7, 0, 8, 10));
+}
+
 TEST(LoadFileButton, AWavFileOfMoreThanEightChannelsIsTakenWithAMessageAndTheOldChannels)
 {
     ButtonScene s;

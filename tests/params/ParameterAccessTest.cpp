@@ -84,6 +84,9 @@ TEST(SetParameter, SwitchesAndValuesWithoutNotification)
     EXPECT_EQ(h.Effect().Bypass, 1);
     h.Host->SetByte(3, 0);
     EXPECT_EQ(h.Effect().Bypass, 0);
+    // The byte is kept as it was written: 2 plays like 0, and a pause click sets it to 0.
+    h.Host->SetByte(3, 2);
+    EXPECT_EQ(h.Effect().Bypass, 2);
     h.Host->SetInt(512, 0);
     EXPECT_EQ(h.Effect().ProgressOn, 0);
     h.Host->SetInt(512, 7);

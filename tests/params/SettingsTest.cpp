@@ -163,6 +163,26 @@ TEST(LoadSettings, ARawFileBelowTheHostTakesTheChannelPinsTheHostRestored)
     EXPECT_EQ(s.H.Host->GetText(10), "FILE OPENED");
 }
 
+// A WAV file's header brings its channel count: a restored Wave16 choice leaves the channel list
+// and parameter 7 disabled, where a raw type enables both.
+TEST(LoadSettings, OnlyARawTypeEnablesTheChannelChoice)
+{
+    const struct { uint8_t Type; bool Enabled; } cases[] = {{Wave16, false}, {Integer16, true}};
+    for (const auto& c : cases) {
+        RestoreScene s;
+        const std::string path = s.Outside.File("st.wav");
+        WriteWav(path, 2, 30);
+        ASSERT_FALSE(s.H.ChannelListEnabled());
+        s.Restore(Block(c.Type == Wave16 ? path : "", 0, c.Type, 1));
+        EXPECT_EQ(s.H.ChannelListEnabled(), c.Enabled) << int(c.Type);
+        EXPECT_EQ(s.E().Dialog.NumChannelEnabled, c.Enabled ? 1 : 0) << int(c.Type);
+        if (c.Enabled)
+            EXPECT_THAT(s.H.States(), ElementsAre(std::pair<int32_t, int>(7, 1)));
+        else
+            EXPECT_THAT(s.H.States(), IsEmpty()) << "parameter 7 stays disabled";
+    }
+}
+
 TEST(LoadSettings, AWavFileWithOnlyTheStatusPinAddsItsPinsUnderTheLock)
 {
     const struct { int32_t BlockLength; int32_t Pins; } cases[] = {{128, 2}, {0, 0}};
