@@ -90,7 +90,7 @@ TEST(ChangesWhilePlaying, TheOldFilePlaysUntilTheNewOneIsInstalled)
     // Every read of the new file's opening stalls; the old file is all in memory.
     platform::testhooks::FileReadFaults faults;
     faults.StallEvery = 1;
-    faults.StallMs = 300;
+    faults.StallMs = 100;
     platform::testhooks::SetFileReadFaults(faults);
     phase = 1;
     host->SetText(0, newFile);
