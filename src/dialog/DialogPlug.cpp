@@ -44,7 +44,11 @@ void InsertPinItems(const platform::ComboBox& list, const PinItem (&items)[N])
 
 } // namespace
 
-DialogPlug::DialogPlug() = default;
+DialogPlug::DialogPlug(PlayerModel& model)
+    : Model(model), NumChannelEnabled(model.NumChannelEnabled), TypeEnabled(model.TypeEnabled),
+      AdjustEnabled(model.AdjustEnabled)
+{
+}
 
 DialogPlug::~DialogPlug() = default;
 

@@ -10,13 +10,15 @@
 #include "platform/Window.h"
 
 class PlugIn;
+struct PlayerModel;
 
 // The effect's control dialog, created hidden from template 8000 at the effect's construction
 // and destroyed with it. Its handlers run on the window's thread (the host's UI thread); other
 // operations read and set its controls with synchronous control messages.
 class DialogPlug : public platform::Dialog {
 public:
-    DialogPlug();
+    // `model`: what the dialog shows.
+    explicit DialogPlug(PlayerModel& model);
     ~DialogPlug() override;
 
     // Creates the window (hidden); the effect has set Owner first.
@@ -75,11 +77,13 @@ public:
     platform::ComboBox   DataTypeList; // 4003
     platform::Button     AdjustButton; // 8012
 
-    // Enabled states last sent to the host for parameters 7, 6 and 64.
+    // What the dialog shows.
+    PlayerModel& Model;
+    // The model's enabled states last sent to the host for parameters 7, 6 and 64.
     // Any thread may send a state (Start and Stop on the host's, the handlers on ours).
-    std::atomic<int32_t> NumChannelEnabled{0};
-    std::atomic<int32_t> TypeEnabled{1};
-    std::atomic<int32_t> AdjustEnabled{0};
+    std::atomic<int32_t>& NumChannelEnabled;
+    std::atomic<int32_t>& TypeEnabled;
+    std::atomic<int32_t>& AdjustEnabled;
 
     // The path the open-file dialog returned last.
     char LastPath[261] = {};

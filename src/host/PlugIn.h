@@ -15,6 +15,7 @@
 #include "dialog/DialogPlug.h"
 #include "host/Change.h"
 #include "host/Effect.h"
+#include "host/PlayerModel.h"
 #include "params/ParamRecords.h"
 #include "stream/Convert.h"
 #include "stream/FileType.h"
@@ -22,14 +23,14 @@
 #include "stream/SampleStream.h"
 #include "stream/WavClass.h"
 
-constexpr size_t kPathBufferSize = 1024;
 constexpr int    kLevelChannels = 16;
 
 // dB reference of the device's full scale: 16-bit and 32-bit hosts.
 constexpr double kLevelRef16 = 90.30899869919436;  // 20 log10(32768)
 constexpr double kLevelRef32 = 186.63859679394898; // 20 log10(2147483520), the largest float below 2^31
 
-class PlugIn : public KaEffect {
+// The state of record is the PlayerModel part; the dialog shows it.
+class PlugIn : public KaEffect, public PlayerModel {
 public:
     // Thrown by the construction when the dialog window cannot be created.
     struct DialogUnavailable : std::exception {};
@@ -142,31 +143,18 @@ public:
 
     // ---- The members, grouped by role ----
 
-    // The control dialog; its Owner refers back to us. Lives exactly as long as we do.
-    DialogPlug Dialog;
-
-    // The file choice: the path the stream opens and the texts of parameters 0 and 8. Written
-    // by the changes of file and type on any thread, read by others: guarded by TextLock, which
-    // is held only to copy or compose them, never across a call to the host or a window.
-    mutable std::mutex TextLock;
-    char FilePath[kPathBufferSize] = {};
-    char FileName[kPathBufferSize] = {};   // parameter 0: name with extension
-    char WorkingDir[kPathBufferSize] = {}; // parameter 8: drive and directory
-
-    // The file type and the channel count of record; the dialog's lists show them (the channel
-    // list at index SelChannels - 1). Written by the changes of type, channels and file.
-    std::atomic<int32_t> SelType{0};
-    std::atomic<int32_t> SelChannels{1};
+    // The control dialog, the view of the model; its Owner refers back to us. Lives exactly as
+    // long as we do.
+    DialogPlug Dialog{*this};
 
     // The open stream, with its shape fixed from opening to closing. Prepared on any thread,
     // installed, closed and moved only while no block runs (the host's lock); read by Process.
     SampleStream Stream;
     std::atomic<uint8_t> Streaming{0}; // a stream is open and Process plays it; changed under the lock
 
-    // Switches other threads flip while blocks run; Process reads each once per block.
-    std::atomic<uint8_t> Loop{0};
+    // Switches other threads flip while blocks run; Process reads each once per block (Loop and
+    // AdjustBits are the model's).
     std::atomic<uint8_t> EndOfFile{0};  // written by Process in every block that reads the file
-    std::atomic<uint8_t> AdjustBits{0}; // written under the lock, as the dialog's switch does
     std::atomic<int32_t> MeterOn{0};
     std::atomic<double>  Gain{1.0};
     std::atomic<int32_t> ProgressOn{1}; // parameter 512: post play progress to the dialog
