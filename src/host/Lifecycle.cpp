@@ -61,8 +61,9 @@ void PlugIn::Start()
 {
     platform::ModuleStateGuard guard;
     EndOfFile = 0;
-    Dialog.TypeList.Enable(false);
-    Dialog.ChannelList.Enable(false);
+    TypeChoiceEnabled = 0;
+    ChannelChoiceEnabled = 0;
+    Dialog.Show(DialogPlug::ShowType | DialogPlug::ShowChannels);
     Dialog.SetParamEnabled(ParamId::NumChannel, false);
     Dialog.SetParamEnabled(ParamId::Type, false);
     Change change;
@@ -79,13 +80,16 @@ void PlugIn::Stop()
     Change change;
     change.Origin = ChangeOrigin::Stop;
     Transact(change);
-    Dialog.TypeList.Enable(true);
-    Dialog.ChannelList.Enable(true);
+    TypeChoiceEnabled = 1;
+    ChannelChoiceEnabled = 1;
+    Dialog.Show(DialogPlug::ShowType | DialogPlug::ShowChannels);
     Dialog.SetParamEnabled(ParamId::NumChannel, true);
     Dialog.SetParamEnabled(ParamId::Type, true);
-    // A WAV file's channel count comes from its header: the list stays off for Wave16.
-    if (SelType == Wave16) {
-        Dialog.ChannelList.Enable(false);
+    // A WAV file's channel count comes from its header: the list stays off when the type list
+    // shows Wave16.
+    if (TypeItem == Wave16) {
+        ChannelChoiceEnabled = 0;
+        Dialog.Show(DialogPlug::ShowChannels);
         Dialog.SetParamEnabled(ParamId::NumChannel, false);
     }
 }

@@ -19,11 +19,22 @@
 constexpr size_t kPathBufferSize = 1024;
 // A status line of the dialog's list, and how many the list shows.
 constexpr size_t kStatusLineSize = 64;
-constexpr int    kStatusLines = 3;
+constexpr int    kStatusLines = 4;
 constexpr size_t kFileTitleTextSize = 1024;
 constexpr size_t kLengthTextSize = 16;
 
 struct PlayerModel {
+    // Any thread: the texts the dialog shows of the file, each under TextLock.
+    void SetFileTitle(const char* text);
+    void ClearStatusLines();
+    void AddStatusLine(const char* line); // beyond kStatusLines lines, dropped
+    // The status lines a raw file's channel choice and a restore show: the type's extension, the
+    // data start and the channel count.
+    void SetStatusLines(int32_t type, int32_t startData, int32_t channels);
+    // Any thread: the length field's text of the pin choice.
+    void SetPinLengthText(const char* text);
+    void CopyPinLengthText(char* out, size_t size) const;
+
     // ---- The file: the path the stream opens and the texts of parameters 0 and 8 ----
     mutable std::mutex TextLock;
     char FilePath[kPathBufferSize] = {};
@@ -47,6 +58,7 @@ struct PlayerModel {
 
     // ---- Switches, read by Process once per block ----
     std::atomic<uint8_t> Loop{0};
+    std::atomic<uint8_t> LoopChecked{0}; // the "Loop" box's check mark (a restored 2 plays but shows none)
     std::atomic<uint8_t> AdjustBits{0}; // set under the host's lock, as every change of it is
     std::atomic<uint8_t> AdjustOffered{0}; // the "Adjust Bits" box is enabled
 

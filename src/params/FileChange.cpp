@@ -85,7 +85,8 @@ void PlugIn::SetFileByParameter(const char* text)
         // The stream is taken out under the lock and closed after it.
         Change change;
         change.Origin = ChangeOrigin::MissingFile;
-        Transact(change, [this](const ChangeResult&) { Dialog.FileTitle.SetText(""); });
+        SetFileTitle("");
+        Transact(change, [this](const ChangeResult&) { Dialog.Show(DialogPlug::ShowTitle); });
     }
 
     ParamChanged(ParamId::FileName);
@@ -117,16 +118,15 @@ void PlugIn::ChangeFile(const char* path)
     change.Origin = ChangeOrigin::FileParameter;
     change.Channels = change.Probe.Channels;
     change.DialogFormat = Dialog.GetDialogPinFormat();
+    // The texts are composed before the commit and shown after it.
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(path, title, sizeof title);
-    const FileProbe probe = change.Probe;
-    Transact(change, [&](const ChangeResult&) {
-        Dialog.StatusList.ResetContent();
-        char line[64];
-        std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
-        Dialog.StatusList.AddString(line);
-        std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
-        Dialog.StatusList.AddString(line);
-        Dialog.FileTitle.SetText(title);
-    });
+    char line[kStatusLineSize];
+    ClearStatusLines();
+    std::snprintf(line, sizeof line, "NumChannel : %d", change.Probe.Channels);
+    AddStatusLine(line);
+    std::snprintf(line, sizeof line, "StartData  : %d", change.Probe.DataStart);
+    AddStatusLine(line);
+    SetFileTitle(title);
+    Transact(change, [this](const ChangeResult&) { Dialog.Show(DialogPlug::ShowStatus | DialogPlug::ShowTitle); });
 }

@@ -70,14 +70,16 @@ int DialogPlug::ChooseSampleFile()
                 if (JoinText(withExtension, sizeof withExtension, LastPath, typeFilter->DefaultExtension))
                     std::memcpy(LastPath, withExtension, sizeof LastPath);
             }
-            StatusList.ResetContent();
+            Model.ClearStatusLines();
             char line[32];
             std::snprintf(line, sizeof line, "Ext. : %s", FileTypeExtension(type));
-            StatusList.AddString(line);
+            Model.AddStatusLine(line);
+            Show(ShowStatus);
         } else {
-            StatusList.ResetContent();
+            Model.ClearStatusLines();
             LastPath[0] = 0;
-            FileTitle.SetText(" ");
+            Model.SetFileTitle(" ");
+            Show(ShowStatus | ShowTitle);
         }
     }
 
@@ -111,22 +113,25 @@ void DialogPlug::LoadFileClicked()
 
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(LastPath, title, sizeof title);
-    FileTitle.SetText(title);
+    Model.SetFileTitle(title);
     char line[64];
     std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
-    StatusList.AddString(line);
+    Model.AddStatusLine(line);
     std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
-    StatusList.AddString(line);
+    Model.AddStatusLine(line);
+    Show(ShowTitle | ShowStatus);
 
     // A WAV file's channel count comes from its header, not from the list.
     if (probe.Type == Wave16) {
-        ChannelList.Enable(false);
+        Model.ChannelChoiceEnabled = 0;
+        Show(ShowChannels);
         SetParamEnabled(ParamId::NumChannel, false);
         if (probe.Channels > kMaxChannels) {
             platform::MessageBox(Handle(), "Max. channels number : 8", nullptr);
         } else {
-            ChannelList.SetCurSel(probe.Channels - 1);
+            Model.ChannelItem = probe.Channels - 1;
             effect.SelChannels = probe.Channels;
+            Show(ShowChannels);
             effect.ParamChanged(ParamId::NumChannel);
         }
     }

@@ -39,8 +39,8 @@ void WriteText(void* value, const char* text)
 
 } // namespace
 
-// Any host thread. Parameters 1, 6, 7, 9 and 64 act on dialog controls, which exist for our
-// whole life; none of them is touched while the lock is held.
+// Any host thread. Parameters 1, 6, 7, 9 and 64 change the model, which the dialog then shows;
+// no control is touched while the lock is held.
 void PlugIn::SetParameter(int32_t id, void* value)
 {
     if (!value)
@@ -57,7 +57,8 @@ void PlugIn::SetParameter(int32_t id, void* value)
     case ParamId::Loop: {
         const uint8_t loop = ReadValue<uint8_t>(value);
         Loop = loop;
-        platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, loop != 0 ? 1 : 0);
+        LoopChecked = loop != 0 ? 1 : 0;
+        Dialog.Show(DialogPlug::ShowLoop);
         ParamChanged(ParamId::Loop);
         break;
     }
@@ -75,16 +76,14 @@ void PlugIn::SetParameter(int32_t id, void* value)
         const int32_t type = ReadValue<int32_t>(value);
         if (!IsFileType(type))
             break;
-        Dialog.TypeList.SetCurSel(type);
-        Dialog.OnTypeSelected();
+        Dialog.TypeChosen(type);
         break;
     }
     case ParamId::NumChannel: {
         const int32_t index = ReadValue<int32_t>(value);
         if (index < 0 || index >= kMaxChannels)
             break;
-        Dialog.ChannelList.SetCurSel(index);
-        Dialog.OnChannelsSelected();
+        Dialog.ChannelsChosen(index);
         break;
     }
     case ParamId::Position:
@@ -154,10 +153,10 @@ int32_t PlugIn::GetParameter(int32_t id, void* value)
         WriteValue<int32_t>(value, SelType);
         break;
     case ParamId::NumChannel:
-        WriteValue<int32_t>(value, Dialog.ChannelList.GetCurSel());
+        WriteValue<int32_t>(value, ChannelItem);
         break;
     case ParamId::Position:
-        WriteValue<int32_t>(value, Dialog.PositionBar.GetPos());
+        WriteValue<int32_t>(value, PositionPercent);
         break;
     case ParamId::Status: {
         // The status follows the two parameter texts, not the open stream. A joined path that

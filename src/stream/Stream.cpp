@@ -35,7 +35,8 @@ void PlugIn::SeekToPercent(int32_t percent)
     if (percent > 100)
         percent = 99;
     SeekPrepared(percent);
-    Dialog.PositionBar.SetPos(percent);
+    PositionPercent = percent;
+    Dialog.Show(DialogPlug::ShowPosition);
     ParamChanged(ParamId::Position);
 }
 

@@ -64,8 +64,8 @@ TEST(SaveSettings, ThreeChunksOf4And1024And1Bytes)
     std::strcpy(h.Effect().FilePath, "q.i08");
     h.Effect().AdjustBits = 1;
     h.Effect().Loop = 1;
-    h.Effect().Dialog.TypeList.SetCurSel(3);
-    h.Effect().Dialog.ChannelList.SetCurSel(6);
+    h.Effect().TypeItem = 3;
+    h.Effect().ChannelItem = 6;
     h.Host->SaveSettings();
     const auto saves = h.Host->TraceOf(HOST_SAVE_DATA);
     ASSERT_EQ(saves.size(), 3u);
@@ -81,8 +81,8 @@ TEST(SaveSettings, ThreeChunksOf4And1024And1Bytes)
 TEST(SaveSettings, AListWithoutSelectionIsSavedAs255)
 {
     Harness h;
-    h.Effect().Dialog.TypeList.SetCurSel(-1);
-    h.Effect().Dialog.ChannelList.SetCurSel(-1);
+    h.Effect().TypeItem = -1;
+    h.Effect().ChannelItem = -1;
     h.Host->SaveSettings();
     const auto block = h.Host->TraceOf(HOST_SAVE_DATA).at(1).Bytes;
     EXPECT_EQ(block[1021], 255);
