@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Window.h"
+
 #include "host/PlugIn.h"
 #include "platform/TestHooks.h"
 #include "support/InProcessModule.h"
@@ -35,12 +37,6 @@ void WriteConstant(const std::string& path, int16_t value)
     testsupport::WriteBytes(path, testsupport::SimpleWav(2, 48000, std::vector<int16_t>(kFrames * 2, value)));
 }
 
-// What a block's pin 0 held: one value for the whole block, or 0 when it was not one.
-struct BlockSeen {
-    double Value = 0;
-    bool Whole = false;
-};
-
 TEST(ChangesWhilePlaying, TheOldFilePlaysUntilTheNewOneIsInstalled)
 {
     const testsupport::ScratchDir dir;
@@ -51,6 +47,7 @@ TEST(ChangesWhilePlaying, TheOldFilePlaysUntilTheNewOneIsInstalled)
     auto module = InProcessModule();
     refhost::Settings settings;
     settings.BlockLength = kBlock;
+    settings.TraceProcessCallbacks = false; // a long run's trace would not fit a 32-bit process
     auto host = Instance::Create(*module, settings);
     ASSERT_TRUE(host);
     host->RegisterParameters();
@@ -60,30 +57,37 @@ TEST(ChangesWhilePlaying, TheOldFilePlaysUntilTheNewOneIsInstalled)
     PlugIn& plugIn = AsPlugIn(*host);
     ASSERT_EQ(plugIn.Streaming, 1);
 
-    // Blocks run until the new file has played for a while after the change returned.
-    std::vector<BlockSeen> seen(1 << 20);
-    std::atomic<int> blocks{0}, blocksDuringChange{0}, blocksAfterChange{0};
+    // Blocks run until the new file has played for a while after the change returned. Each block
+    // is looked at as it ends: whether pin 0 holds one value, which, and where the value changed.
     std::atomic<int> phase{0}; // 0 before the change, 1 during, 2 after
+    std::atomic<int> blocks{0}, blocksDuringChange{0}, blocksAfterChange{0};
+    int mixed = -1, foreign = -1, switches = 0; // the first block that was no one file's
+    double first = -1, last = -1;
     refhost::ProcessOptions options;
     options.CheckEveryBlock = false;
     options.AfterBlock = [&](int) {
         const int index = blocks.load();
         const double* pin = reinterpret_cast<const double*>(host->PinBuffer(0));
-        BlockSeen block;
-        block.Value = pin[0];
-        block.Whole = true;
+        bool whole = true;
         for (int32_t i = 1; i < kBlock; ++i)
-            block.Whole = block.Whole && pin[i] == pin[0];
-        if (size_t(index) < seen.size())
-            seen[size_t(index)] = block;
+            whole = whole && pin[i] == pin[0];
+        if (!whole && mixed < 0)
+            mixed = index;
+        if (pin[0] != 1000 && pin[0] != 2000 && foreign < 0)
+            foreign = index;
+        if (index == 0)
+            first = pin[0];
+        else if (pin[0] != last)
+            ++switches;
+        last = pin[0];
         blocks.store(index + 1);
         if (phase.load() == 1)
             blocksDuringChange.fetch_add(1);
         if (phase.load() == 2)
             blocksAfterChange.fetch_add(1);
-        return blocksAfterChange.load() < 200 && size_t(index + 1) < seen.size();
+        return blocksAfterChange.load() < 200;
     };
-    host->BeginProcessing(int(seen.size()), options);
+    host->BeginProcessing(1 << 30, options);
     while (blocks.load() < 50 && host->Processing())
         platform::PumpMessages();
 
@@ -102,17 +106,10 @@ TEST(ChangesWhilePlaying, TheOldFilePlaysUntilTheNewOneIsInstalled)
     ASSERT_GT(blocksAfterChange.load(), 0);
     // The lock was free while the new file was opened: the old one played meanwhile.
     EXPECT_GT(blocksDuringChange.load(), 0);
-    const int total = std::min(blocks.load(), int(seen.size()));
-    int switches = 0;
-    for (int i = 0; i < total; ++i) {
-        ASSERT_TRUE(seen[size_t(i)].Whole) << "block " << i << " is one file's";
-        ASSERT_TRUE(seen[size_t(i)].Value == 1000 || seen[size_t(i)].Value == 2000)
-            << "block " << i << " holds " << seen[size_t(i)].Value;
-        if (i > 0 && seen[size_t(i)].Value != seen[size_t(i - 1)].Value)
-            ++switches;
-    }
-    EXPECT_EQ(seen[0].Value, 1000);
-    EXPECT_EQ(seen[size_t(total - 1)].Value, 2000);
+    EXPECT_EQ(mixed, -1) << "the first block that held two values";
+    EXPECT_EQ(foreign, -1) << "the first block that was neither file's (silence, say)";
+    EXPECT_EQ(first, 1000);
+    EXPECT_EQ(last, 2000);
     EXPECT_EQ(switches, 1);
     EXPECT_EQ(plugIn.ProcessFileReads(), 0u) << "every block came from memory";
     EXPECT_THAT(host->Violations(), IsEmpty());

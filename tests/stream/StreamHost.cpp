@@ -34,6 +34,7 @@ void UseRealTicks() { platform::SetTickSource(nullptr); }
 StreamHost::StreamHost(int32_t channelPins, uint32_t flags, int32_t count)
 {
     SetPins(channelPins, flags, count);
+    platform::testhooks::WatchFileReadsOfThisThread();
     Hosts().push_back(this);
     Effect = new PlugIn(&Callback, uint32_t(Hosts().size() - 1), 0);
 }
@@ -161,7 +162,7 @@ int32_t StreamHost::Answer(int32_t opcode, int32_t index, intptr_t data)
     }
     case HOST_LOCK:
         if (LockDepth == 0)
-            ReadsAtLock = platform::testhooks::FileReadsOnThisThread();
+            ReadsAtLock = platform::testhooks::FileReadsOfWatchedThread();
         ++LockDepth;
         ++LockCount;
         PositionAtLock = Effect ? StreamPosition() : -2;
@@ -172,7 +173,7 @@ int32_t StreamHost::Answer(int32_t opcode, int32_t index, intptr_t data)
         else
             --LockDepth;
         if (LockDepth == 0)
-            ReadsUnderLock += platform::testhooks::FileReadsOnThisThread() - ReadsAtLock;
+            ReadsUnderLock += platform::testhooks::FileReadsOfWatchedThread() - ReadsAtLock;
         PositionAtUnlock = Effect ? StreamPosition() : -2;
         StreamsAliveAtUnlock = StreamFiles::Alive();
         return 1;

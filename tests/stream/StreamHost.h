@@ -81,7 +81,7 @@ public:
     bool UnbalancedUnlock = false;
     // File position of the open stream when the last HOST_LOCK and HOST_UNLOCK arrived.
     int64_t PositionAtLock = -2, PositionAtUnlock = -2;
-    // Reads of the disk this thread made while it held the lock, since the host was made.
+    // Reads of the disk the thread that made the host made while it held the lock.
     uint64_t ReadsUnderLock = 0;
     // Open streams in the process (StreamFiles::Alive) when the last HOST_UNLOCK arrived.
     int StreamsAliveAtUnlock = -1;
