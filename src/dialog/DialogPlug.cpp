@@ -162,8 +162,10 @@ void DialogPlug::OnCommand(int id, int code)
         case IDC_LOOP: {
             const bool checked = platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmGetCheck) == 1;
             Model.LoopChecked = checked ? 1 : 0;
-            Owner->Loop = checked ? 1 : 0;
-            Owner->ParamChanged(ParamId::Loop);
+            Change change;
+            change.Origin = ChangeOrigin::LoopSwitch;
+            change.Value = checked ? 1 : 0;
+            Owner->Transact(change);
             return;
         }
         case IDC_REWIND:
@@ -176,10 +178,13 @@ void DialogPlug::OnCommand(int id, int code)
             // Process reads the byte once per block; any value but 0 counts as paused here.
             Owner->SetBypass(Owner->BypassNow() == 0 ? 1 : 0);
             return;
-        case IDC_ADJUST_BITS:
-            Owner->SetAdjustBits(AdjustButton.GetCheck() == 1 ? 1 : 0);
-            Owner->ParamChanged(ParamId::Adjust);
+        case IDC_ADJUST_BITS: {
+            Change change;
+            change.Origin = ChangeOrigin::AdjustSwitch;
+            change.Value = AdjustButton.GetCheck() == 1 ? 1 : 0;
+            Owner->Transact(change);
             return;
+        }
         default:
             break;
         }

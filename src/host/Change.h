@@ -27,6 +27,14 @@ enum class ChangeOrigin : uint8_t {
     Restore,           // LoadSettings, when the channel pins must change
     Start,
     Stop,
+    Seek,              // parameter 9
+    SeekFromDialog,    // the position bar and the transport buttons
+    BlockPosition,     // parameter 4
+    AdjustSwitch,      // the "Adjust Bits" box
+    AdjustParameter,   // parameter 64: kept only where bit adjustment is available
+    MeterSwitch,       // parameter -1: the levels start again
+    LoopSwitch,        // the "Loop" box
+    LoopParameter,     // parameter 1
     Count
 };
 
@@ -45,7 +53,17 @@ enum class StreamStep : uint8_t {
     OpenIfRunning,         // the new file opened (prepared) when the host runs
     Open,                  // Start: the file of record opened (prepared)
     ReopenIfRunning,       // the pins' block length changed: a new block buffer for the open file
-    ReopenIfChannelsDiffer // a raw stream of another channel count, when the host runs
+    ReopenIfChannelsDiffer, // a raw stream of another channel count, when the host runs
+    SeekToPercent,         // moved to Change::Value percent, its landing read first
+    SeekToBlock,           // moved to block (or second) Change::Value, its landing read first
+};
+
+// The value of record a change sets at its commit, from Change::Value.
+enum class ValueStep : uint8_t {
+    None,
+    AdjustBits,
+    MeterOn,   // and the levels start again from the floor
+    Loop,
 };
 
 // Parameter ids a row notifies; kNoId ends a list.
@@ -53,11 +71,13 @@ constexpr int32_t kNoId = -1000;
 
 struct ChangeOriginRow {
     ChangeOrigin Origin;
+    bool TakesLock;                 // false: the commit is atomic stores, made without the lock
     bool EndsPlayback;              // Streaming is cleared first thing in the commit
     FileTexts Texts;
     const char* LogInLock;          // a log line with the path, sent under the lock (or null)
     const char* LogAfter;           // a log line with the path, sent after the notifications
     StreamStep Stream;
+    ValueStep Sets;
     bool EmptyDialogFormatAddsNone; // with the status pin alone, settings of Count or Flags 0 add no pins
     bool AdjustRule;                // the availability of "Adjust Bits" is decided at the commit
     bool AdjustNotifies;            // ... and an unavailable one is notified (64)
@@ -79,6 +99,7 @@ struct Change {
     PinFormat DialogFormat{};                // the pin controls' format, read before
     const PinFormat* PinFormats = nullptr;   // set on every channel pin
     double LevelRef = 0;                     // Start: the level reference of the host's device
+    int32_t Value = 0;                       // the seek target, or the value the row sets
 };
 
 // What the prepare step made for the commit (Transaction.cpp); freed after the unlock.

@@ -134,8 +134,10 @@ public:
     // A running stream whose pins changed keeps its file and takes the prepared block buffer.
     std::shared_ptr<StreamFiles> ReopenForPins(PreparedChange& prepared);
     void SetFileTexts(const char* path, bool split);
-    // The seek of a percentage, prepared off the lock and installed under it.
-    void SeekPrepared(int32_t percent);
+    // Where a seek lands: a percentage of the length, block (or second) `index` of parameter 4;
+    // -1 when nothing moves.
+    static int64_t PercentTarget(const StreamShape& shape, const WavInfo& header, int32_t percent);
+    int64_t BlockTarget(const StreamShape& shape, const WavInfo& header, int32_t index);
 
     // ---- Settings ----
     static void GetHostDirectory(char* buffer, size_t size);

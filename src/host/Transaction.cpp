@@ -18,21 +18,33 @@ constexpr const char kChangedFileLog[] = "File Changed. [New FileName = %s] ";
 #define NONE {kNoId}
 
 // One row per origin, in the order of ChangeOrigin.
+using O = ChangeOrigin;
+using T = FileTexts;
+using S = StreamStep;
+using V = ValueStep;
 constexpr ChangeOriginRow kChangeOrigins[] = {
-    // origin                          ends   texts                 log in lock  log after        stream                              empty  adjust notify shown  in lock                                                          after
-    {ChangeOrigin::LoadButton,        true,  FileTexts::PathSplit, kNewFileLog, nullptr,         StreamStep::OpenIfRunning,          false, false, false, false, NONE, {ParamId::FileName, ParamId::WorkingDir, ParamId::Status, kNoId}},
-    {ChangeOrigin::LoadRefused,       true,  FileTexts::Keep,      nullptr,     nullptr,         StreamStep::Keep,                   false, false, false, false, NONE, NONE},
-    {ChangeOrigin::FileParameter,     true,  FileTexts::Path,      nullptr,     kChangedFileLog, StreamStep::OpenIfRunning,          true,  false, false, false, NONE, {ParamId::FileName, kNoId}},
-    {ChangeOrigin::FileRefused,       true,  FileTexts::Keep,      nullptr,     kChangedFileLog, StreamStep::Keep,                   false, false, false, false, NONE, {ParamId::FileName, kNoId}},
-    {ChangeOrigin::MissingFile,       true,  FileTexts::Keep,      nullptr,     nullptr,         StreamStep::Close,                  false, false, false, false, NONE, NONE},
-    {ChangeOrigin::TypeChoice,        true,  FileTexts::Empty,     nullptr,     nullptr,         StreamStep::Close,                  false, false, false, false, {ParamId::FileName, ParamId::WorkingDir, ParamId::Status, kNoId}, NONE},
-    {ChangeOrigin::ChannelChoice,     false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::ReopenIfChannelsDiffer, false, false, false, false, NONE, NONE},
-    {ChangeOrigin::PinsFromDialog,    false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::ReopenIfRunning,        false, true,  true,  true,  NONE, {ParamId::PinType, kNoId}},
-    {ChangeOrigin::PinsFromHost,      false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::ReopenIfRunning,        false, true,  false, false, NONE, {ParamId::PinType, kNoId}},
-    {ChangeOrigin::PinsFromParameter, false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::Keep,                   false, false, false, false, NONE, {ParamId::PinType, kNoId}},
-    {ChangeOrigin::Restore,           false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::Keep,                   true,  false, false, false, NONE, NONE},
-    {ChangeOrigin::Start,             false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::Open,                   false, false, false, false, NONE, NONE},
-    {ChangeOrigin::Stop,              false, FileTexts::Keep,      nullptr,     nullptr,         StreamStep::Close,                  false, false, false, false, NONE, NONE},
+    // origin              lock   ends   texts         log in lock  log after        stream                     sets           empty  adjust notify shown  in lock                                                          after
+    {O::LoadButton,        true,  true,  T::PathSplit, kNewFileLog, nullptr,         S::OpenIfRunning,          V::None,       false, false, false, false, NONE, {ParamId::FileName, ParamId::WorkingDir, ParamId::Status, kNoId}},
+    {O::LoadRefused,       true,  true,  T::Keep,      nullptr,     nullptr,         S::Keep,                   V::None,       false, false, false, false, NONE, NONE},
+    {O::FileParameter,     true,  true,  T::Path,      nullptr,     kChangedFileLog, S::OpenIfRunning,          V::None,       true,  false, false, false, NONE, {ParamId::FileName, kNoId}},
+    {O::FileRefused,       true,  true,  T::Keep,      nullptr,     kChangedFileLog, S::Keep,                   V::None,       false, false, false, false, NONE, {ParamId::FileName, kNoId}},
+    {O::MissingFile,       true,  true,  T::Keep,      nullptr,     nullptr,         S::Close,                  V::None,       false, false, false, false, NONE, NONE},
+    {O::TypeChoice,        true,  true,  T::Empty,     nullptr,     nullptr,         S::Close,                  V::None,       false, false, false, false, {ParamId::FileName, ParamId::WorkingDir, ParamId::Status, kNoId}, NONE},
+    {O::ChannelChoice,     true,  false, T::Keep,      nullptr,     nullptr,         S::ReopenIfChannelsDiffer, V::None,       false, false, false, false, NONE, NONE},
+    {O::PinsFromDialog,    true,  false, T::Keep,      nullptr,     nullptr,         S::ReopenIfRunning,        V::None,       false, true,  true,  true,  NONE, {ParamId::PinType, kNoId}},
+    {O::PinsFromHost,      true,  false, T::Keep,      nullptr,     nullptr,         S::ReopenIfRunning,        V::None,       false, true,  false, false, NONE, {ParamId::PinType, kNoId}},
+    {O::PinsFromParameter, true,  false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::None,       false, false, false, false, NONE, {ParamId::PinType, kNoId}},
+    {O::Restore,           true,  false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::None,       true,  false, false, false, NONE, NONE},
+    {O::Start,             true,  false, T::Keep,      nullptr,     nullptr,         S::Open,                   V::None,       false, false, false, false, NONE, NONE},
+    {O::Stop,              true,  false, T::Keep,      nullptr,     nullptr,         S::Close,                  V::None,       false, false, false, false, NONE, NONE},
+    {O::Seek,              true,  false, T::Keep,      nullptr,     nullptr,         S::SeekToPercent,          V::None,       false, false, false, false, NONE, {ParamId::Position, kNoId}},
+    {O::SeekFromDialog,    true,  false, T::Keep,      nullptr,     nullptr,         S::SeekToPercent,          V::None,       false, false, false, false, NONE, NONE},
+    {O::BlockPosition,     true,  false, T::Keep,      nullptr,     nullptr,         S::SeekToBlock,            V::None,       false, false, false, false, NONE, NONE},
+    {O::AdjustSwitch,      true,  false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::AdjustBits, false, false, false, false, NONE, {ParamId::Adjust, kNoId}},
+    {O::AdjustParameter,   true,  false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::AdjustBits, false, true,  false, false, NONE, {ParamId::Adjust, kNoId}},
+    {O::MeterSwitch,       true,  false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::MeterOn,    false, false, false, false, NONE, NONE},
+    {O::LoopSwitch,        false, false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::Loop,       false, false, false, false, NONE, {ParamId::Loop, kNoId}},
+    {O::LoopParameter,     false, false, T::Keep,      nullptr,     nullptr,         S::Keep,                   V::Loop,       false, false, false, false, NONE, {ParamId::Loop, kNoId}},
 };
 
 #undef NONE
@@ -60,6 +72,7 @@ struct PreparedChange {
     int32_t OpeningChannels = 0;
     int32_t OpeningFrames = 0;   // the block length it was prepared for
     std::unique_ptr<PreparedBlockBuffer> Buffer;
+    PreparedSeek Seek;
 };
 
 const ChangeOriginRow& OriginRow(ChangeOrigin origin)
@@ -182,13 +195,37 @@ ChangeResult PlugIn::Transact(const Change& change, const std::function<void(con
                              BlockFramesAfter(*this, change));
         }
         break;
+    case StreamStep::SeekToPercent:
+        if (Streaming)
+            prepared.Seek = Stream.PrepareSeekToOffset(PercentTarget(Stream.ShapeNow(), Stream.HeaderNow(), change.Value));
+        break;
+    case StreamStep::SeekToBlock:
+        if (change.Value >= 0)
+            prepared.Seek = Stream.PrepareSeekToOffset(BlockTarget(Stream.ShapeNow(), Stream.HeaderNow(), change.Value));
+        break;
     default:
         break;
     }
 
     // ---- Commit: swaps and the host's pin calls, under the lock ----
     std::shared_ptr<StreamFiles> old;
-    Lock();
+    if (row.TakesLock)
+        Lock();
+    switch (row.Sets) {
+    case ValueStep::AdjustBits:
+        AdjustBits = uint8_t(change.Value);
+        break;
+    case ValueStep::MeterOn:
+        MeterOn.store(change.Value, std::memory_order_relaxed);
+        for (double& level : Levels)
+            level = -LevelRef;
+        break;
+    case ValueStep::Loop:
+        Loop = uint8_t(change.Value);
+        break;
+    default:
+        break;
+    }
     if (row.EndsPlayback)
         Streaming = 0;
     if (change.Origin == ChangeOrigin::Start)
@@ -238,6 +275,19 @@ ChangeResult PlugIn::Transact(const Change& change, const std::function<void(con
             old = InstallOpening(prepared);
         }
         break;
+    case StreamStep::SeekToPercent:
+        // Only while a stream plays; a seek prepared for a stream replaced meanwhile moves from
+        // the shape as it is now.
+        if (Streaming && !Stream.InstallSeek(prepared.Seek))
+            Stream.SeekTo(PercentTarget(Stream.Shape(), Stream.WavHeader(), change.Value));
+        break;
+    case StreamStep::SeekToBlock:
+        if (change.Value >= 0) {
+            const int64_t target = BlockTarget(Stream.Shape(), Stream.WavHeader(), change.Value);
+            if (prepared.Seek.Offset != target || !Stream.InstallSeek(prepared.Seek))
+                Stream.SeekTo(target);
+        }
+        break;
     default:
         break;
     }
@@ -250,7 +300,8 @@ ChangeResult PlugIn::Transact(const Change& change, const std::function<void(con
     }
     if (change.Origin == ChangeOrigin::PinsFromHost)
         result.PinsNow = HostPinFormat();
-    Unlock();
+    if (row.TakesLock)
+        Unlock();
 
     // ---- After the unlock: what was replaced goes, the dialog shows, the host hears ----
     old.reset();

@@ -56,10 +56,13 @@ void PlugIn::SetParameter(int32_t id, void* value)
     }
     case ParamId::Loop: {
         const uint8_t loop = ReadValue<uint8_t>(value);
-        Loop = loop;
-        LoopChecked = loop != 0 ? 1 : 0;
-        Dialog.Show(DialogPlug::ShowLoop);
-        ParamChanged(ParamId::Loop);
+        Change change;
+        change.Origin = ChangeOrigin::LoopParameter;
+        change.Value = loop;
+        Transact(change, [this, loop](const ChangeResult&) {
+            LoopChecked = loop != 0 ? 1 : 0;
+            Dialog.Show(DialogPlug::ShowLoop);
+        });
         break;
     }
     case ParamId::Bypass:
@@ -90,11 +93,12 @@ void PlugIn::SetParameter(int32_t id, void* value)
         SeekToPercent(ReadValue<int32_t>(value));
         break;
     case ParamId::Adjust: {
-        // Under the lock, as the dialog's switch does; the check box is set after it.
-        SetAdjustBits(ReadValue<uint8_t>(value));
-        if (!Dialog.CheckAdjustAvailability())
-            SetAdjustBits(0);
-        ParamChanged(ParamId::Adjust);
+        // Kept under the lock where bit adjustment is available; the check box is set after it.
+        Change change;
+        change.Origin = ChangeOrigin::AdjustParameter;
+        change.Value = ReadValue<uint8_t>(value);
+        change.DialogFormat = Dialog.GetDialogPinFormat();
+        Transact(change);
         break;
     }
     case ParamId::Progress:

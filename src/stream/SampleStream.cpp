@@ -297,12 +297,9 @@ const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEn
     return block;
 }
 
-namespace {
-
-// The byte offset of a frame of the data; -1 for a negative frame, or a shape that names no file.
 // Before the first frame is never a place to play from: in a WAV file it would land in the header
-// and play it as samples, off the frame grid.
-int64_t FrameOffset(const StreamShape& shape, const WavInfo& header, int64_t frame)
+// and play it as samples, off the frame grid. -1 also for a shape that names no file.
+int64_t SampleStream::FrameOffset(const StreamShape& shape, const WavInfo& header, int64_t frame)
 {
     if (frame < 0)
         return -1;
@@ -313,28 +310,42 @@ int64_t FrameOffset(const StreamShape& shape, const WavInfo& header, int64_t fra
     return -1;
 }
 
-} // namespace
+WavInfo SampleStream::HeaderNow() const
+{
+    std::lock_guard<std::mutex> hold(FilesLock);
+    return Header;
+}
 
 PreparedSeek SampleStream::PrepareSeekToFrame(int64_t frame) const
 {
-    PreparedSeek prepared;
-    std::shared_ptr<StreamFiles> files;
     StreamShape shape;
     WavInfo header;
     {
         std::lock_guard<std::mutex> hold(FilesLock);
-        files = Files;
         shape = Current;
         header = Header;
     }
-    if (!files)
+    return PrepareSeekToOffset(FrameOffset(shape, header, frame));
+}
+
+PreparedSeek SampleStream::PrepareSeekToOffset(int64_t offset) const
+{
+    PreparedSeek prepared;
+    const std::shared_ptr<StreamFiles> files = FilesNow();
+    if (!files || offset < 0)
         return prepared;
     prepared.Of = files.get();
-    prepared.Offset = FrameOffset(shape, header, frame);
+    prepared.Offset = offset;
     // The read that may take long, on this thread: the reader's handle, no lock.
-    if (prepared.Offset >= 0)
-        prepared.Landing = files->Ahead.ReadLanding(prepared.Offset);
+    prepared.Landing = files->Ahead.ReadLanding(offset);
     return prepared;
+}
+
+bool SampleStream::SeekTo(int64_t offset)
+{
+    if (offset < 0)
+        return false;
+    return IsRawFileType(Current.Type) ? SeekRaw(offset) : SeekWav(offset);
 }
 
 bool SampleStream::InstallSeek(PreparedSeek& prepared)
@@ -343,18 +354,12 @@ bool SampleStream::InstallSeek(PreparedSeek& prepared)
         return false;
     // The landing first: the seek's move of the read-ahead then finds it.
     Files->Ahead.Land(prepared.Landing);
-    return IsRawFileType(Current.Type) ? SeekRaw(prepared.Offset) : SeekWav(prepared.Offset);
+    return SeekTo(prepared.Offset);
 }
 
 void SampleStream::SeekToFrame(int64_t frame)
 {
-    const int64_t offset = FrameOffset(Current, Header, frame);
-    if (offset < 0)
-        return;
-    if (IsRawFileType(Current.Type))
-        SeekRaw(offset);
-    else
-        SeekWav(offset);
+    SeekTo(FrameOffset(Current, Header, frame));
 }
 
 // A seek here comes from a host or dialog thread: the reader refills from the new position at

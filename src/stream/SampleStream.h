@@ -165,11 +165,20 @@ public:
     // Any thread, no lock: a seek to a frame of the data with the bytes it lands on read here. A
     // negative frame moves nothing.
     PreparedSeek PrepareSeekToFrame(int64_t frame) const;
+    // The same to a byte offset of the file (a negative one moves nothing).
+    PreparedSeek PrepareSeekToOffset(int64_t offset) const;
+    // Any thread: a copy of the header of the WAV file last opened.
+    WavInfo HeaderNow() const;
+    // The byte offset of a frame of the data under `shape` and `header`; -1 for a negative frame.
+    static int64_t FrameOffset(const StreamShape& shape, const WavInfo& header, int64_t frame);
     // No block runs. Installs a prepared seek; false when nothing moved (a seek prepared for another
     // opening, or to nowhere). The landing it replaces goes back into `prepared`, freed with it.
     bool InstallSeek(PreparedSeek& prepared);
     // No block runs. To a frame of the data, reading nothing here; a negative frame moves nothing.
     void SeekToFrame(int64_t frame);
+    // No block runs. To a byte offset of the open file, reading nothing here; a negative one moves
+    // nothing.
+    bool SeekTo(int64_t offset);
     // No block runs. To an absolute byte offset of the raw file, or of the WAV file; false when
     // nothing moved.
     bool SeekRaw(int64_t offset);
