@@ -122,25 +122,44 @@ TEST(Changes, NoneReadsTheDiskWhileItHoldsTheLock)
 }
 
 // The bytes a seek lands on are read by the seeking thread: the next block comes from memory and
-// holds the frames at the target, for both ways of seeking and both kinds of file.
+// holds the frames at the target, for every way of seeking and both kinds of file.
 TEST(Changes, TheBlockAfterASeekComesFromMemory)
 {
     const std::string dir = RunningTestDir();
+    // Each way seeks to `to` (a percentage, or for parameter 4 a second of the WAV file or a block
+    // of the raw one) and answers the frame it must land on.
+    struct Way {
+        const char* What;
+        int32_t (*Seek)(StreamHost&, int32_t to, bool wav);
+    };
+    const Way ways[] = {
+        {"parameter 9", [](StreamHost& h, int32_t to, bool) {
+             SetInt(h, ParamId::Position, to);
+             return int32_t(to / 100.0 * kFrames);
+         }},
+        {"the dialog's bar", [](StreamHost& h, int32_t to, bool) {
+             h.Plug().SeekStreamToPercent(to);
+             return int32_t(to / 100.0 * kFrames);
+         }},
+        {"parameter 4", [](StreamHost& h, int32_t to, bool wav) {
+             // A WAV file's unit is a second, a raw file's a block of every channel pin.
+             const int32_t index = wav ? to / 10 : to * 40;
+             SetInt(h, ParamId::BlockPosition, index);
+             return wav ? index * 48000 : index * kBlock;
+         }},
+    };
     for (const File& file : {RawFile(dir, "a.i16"), WavFile(dir, "a.wav")}) {
-        for (const bool byParameter : {true, false}) {
-            SCOPED_TRACE(file.Path + (byParameter ? " by parameter 9" : " by the dialog's bar"));
+        for (const Way& way : ways) {
+            SCOPED_TRACE(file.Path + " by " + way.What);
             StreamHost host(2, PIN_PLAY_BUFFER, kBlock);
             PlayRunning(host, file);
             const uint32_t readsBefore = host.Plug().ProcessFileReads();
-            for (const int32_t percent : {75, 30, 90}) {
-                if (byParameter)
-                    SetInt(host, ParamId::Position, percent);
-                else
-                    host.Plug().SeekStreamToPercent(percent);
+            for (const int32_t to : {75, 30, 90}) {
+                const int32_t frame = way.Seek(host, to, file.Type == Wave16);
                 host.Process();
-                ExpectFramesFrom(host, int32_t(percent / 100.0 * kFrames), "the block after the seek");
+                ExpectFramesFrom(host, frame, "the block after the seek");
                 host.Process();
-                ExpectFramesFrom(host, int32_t(percent / 100.0 * kFrames) + kBlock, "the block after that");
+                ExpectFramesFrom(host, frame + kBlock, "the block after that");
             }
             EXPECT_EQ(host.Plug().ProcessFileReads(), readsBefore);
         }
