@@ -31,7 +31,7 @@ PlugIn::~PlugIn()
     // A host may unload without Stop: close the file and free the block buffer, so that no file
     // handle or buffer outlives the instance.
     Streaming = 0;
-    Stream.Close();
+    CloseStream();
 }
 
 PinFormat PlugIn::HostPinFormat()

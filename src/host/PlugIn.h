@@ -128,6 +128,10 @@ public:
     void CopyFilePath(char* out, size_t size) const;
 
     // ---- The steps of a change (Transaction.cpp); the lock is held ----
+    // Takes the open stream out; the caller frees what it hands back after the unlock.
+    std::shared_ptr<StreamFiles> CloseStream();
+    // Opens the stream of record here, under the lock: only when what was prepared no longer fits.
+    void OpenStream();
     // The stream of record opened from what was prepared; hands back what was open, to be freed
     // after the unlock.
     std::shared_ptr<StreamFiles> InstallOpening(PreparedChange& prepared);

@@ -104,34 +104,53 @@ static int32_t BlockFramesAfter(PlugIn& self, const Change& change)
     return self.GetOutputCount() > 1 ? self.HostPinFormat().Count : change.DialogFormat.Count;
 }
 
-// The lock is held. The stream of record opened: what was prepared when it still is what the
-// opening would be now, else opened here (a change that raced another one, or a host that did
-// not take the pins it was given). Hands back what was open before.
-std::shared_ptr<StreamFiles> PlugIn::InstallOpening(PreparedChange& prepared)
+// The lock is held. Takes the open stream out and hands it back, to be freed after the unlock: the
+// files close and the buffers go there, never under the lock. Streaming and the shape stay.
+std::shared_ptr<StreamFiles> PlugIn::CloseStream()
+{
+    return Stream.TakeOut();
+}
+
+// The lock is held, the stream closed. Opens the stream of record here, disk work and all: only
+// for an opening prepared for what has changed since (a change that raced another one, or a host
+// that did not take the pins it was given).
+void PlugIn::OpenStream()
 {
     EndOfFile = 0;
     Streaming = 0;
     LastPercent = 0;
-
     char path[kPathBufferSize];
     CopyFilePath(path, sizeof path);
     const int32_t blockFrames = GetOutputCount() > 1 ? HostPinFormat().Count : 0;
     if (blockFrames <= 0 || path[0] == '\0')
-        return Stream.TakeOut();
-
-    const bool current = prepared.HasOpening && prepared.OpeningPath == path && prepared.OpeningType == SelType
-                      && prepared.OpeningChannels == SelChannels
-                      && prepared.OpeningFrames == blockFrames;
-    std::shared_ptr<StreamFiles> old;
-    if (current) {
-        old = Stream.Install(std::move(prepared.Opening));
-    } else {
-        // Rare: the disk work happens here, under the lock, as it always did before.
-        old = Stream.TakeOut();
-        PreparedStream opening = Stream.Prepare(path, ProbeFile(path, nullptr), blockFrames);
-        Stream.Install(std::move(opening));
+        return;
+    Stream.Install(Stream.Prepare(path, ProbeFile(path, nullptr), blockFrames));
+    if (Stream.HoldsBuffers()) {
+        Streaming = 1;
+        Dialog.Post(WM_SET_PROGRESS, 0, 0);
     }
+}
+
+// The lock is held. The stream of record opened from what was prepared when it still is what the
+// opening would be now, else by OpenStream. Hands back what was open before.
+std::shared_ptr<StreamFiles> PlugIn::InstallOpening(PreparedChange& prepared)
+{
+    char path[kPathBufferSize];
+    CopyFilePath(path, sizeof path);
+    const int32_t blockFrames = GetOutputCount() > 1 ? HostPinFormat().Count : 0;
+    const bool current = prepared.HasOpening && blockFrames > 0 && path[0] != '\0' && prepared.OpeningPath == path
+                      && prepared.OpeningType == SelType && prepared.OpeningChannels == SelChannels
+                      && prepared.OpeningFrames == blockFrames;
     prepared.HasOpening = false;
+    std::shared_ptr<StreamFiles> old = CloseStream();
+    if (!current) {
+        OpenStream();
+        return old;
+    }
+    EndOfFile = 0;
+    Streaming = 0;
+    LastPercent = 0;
+    Stream.Install(std::move(prepared.Opening));
     if (Stream.HoldsBuffers()) {
         Streaming = 1;
         Dialog.Post(WM_SET_PROGRESS, 0, 0);
@@ -237,7 +256,7 @@ ChangeResult PlugIn::Transact(const Change& change, const std::function<void(con
         WorkingDir[0] = 0;
     }
     if (row.Stream == StreamStep::Close)
-        old = Stream.TakeOut();
+        old = CloseStream();
     for (const int32_t id : row.NotifyInLock) {
         if (id == kNoId)
             break;
