@@ -4,6 +4,7 @@
 #include "dialog/DialogPlug.h"
 
 #include "dialog/DialogTemplate8000.h"
+#include "dialog/PinItems.h"
 #include "host/PlugIn.h"
 #include "params/AdjustRule.h"
 #include "params/ParamRecords.h"
@@ -14,15 +15,6 @@ namespace {
 
 constexpr const char* kChannelItems[kMaxChannels] = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
-// The pin lists are sorted in the template, so their items are inserted at fixed indexes: code
-// finds them by index and item value, never by text.
-struct PinItem { const char* Text; uint32_t Value; };
-constexpr PinItem kPinKindItems[] = {{"Scalar", PIN_SCALAR}, {"Vector", PIN_VECTOR}, {"Play Buffer", PIN_PLAY_BUFFER}};
-constexpr PinItem kDataTypeItems[] = {{"Integer 8bit", PIN_INT8}, {"Integer 16bit", PIN_INT16},
-                                      {"Integer 32bit", PIN_INT32}, {"Float 32bit", PIN_FLOAT32},
-                                      {"Double 64bit", PIN_FLOAT64}};
-constexpr int kPlayBufferIndex = 2;
-constexpr int kInteger8Index = 0;
 
 // The length field: what the user may type and the range a committed value is clamped to.
 constexpr int    kLengthTextLimit = 7;
@@ -44,7 +36,11 @@ void InsertPinItems(const platform::ComboBox& list, const PinItem (&items)[N])
 
 } // namespace
 
-DialogPlug::DialogPlug() = default;
+DialogPlug::DialogPlug(PlayerModel& model)
+    : Model(model), NumChannelEnabled(model.NumChannelEnabled), TypeEnabled(model.TypeEnabled),
+      AdjustEnabled(model.AdjustEnabled)
+{
+}
 
 DialogPlug::~DialogPlug() = default;
 
@@ -68,7 +64,8 @@ void DialogPlug::DoDataExchange()
     AdjustButton.AttachDlgItem(IDC_ADJUST_BITS, *this);
 }
 
-// Runs while the window is created, still inside the effect's construction.
+// Runs while the window is created, still inside the effect's construction. The lists get their
+// items; everything they show comes from the model.
 bool DialogPlug::OnInitDialog()
 {
     platform::Dialog::OnInitDialog();
@@ -76,36 +73,31 @@ bool DialogPlug::OnInitDialog()
     // The item index is the file-type code.
     for (const FileTypeInfo& type : kFileTypes)
         TypeList.AddString(type.ListItem);
-    TypeList.SetCurSel(Wave16);
-
     for (const char* item : kChannelItems)
         ChannelList.AddString(item);
-    ChannelList.SetCurSel(0);
-    ChannelList.Enable(false);
-
-    platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmSetCheck, Owner->Loop ? 1 : 0);
-
-    PositionBar.SetPos(0);
-    PositionBar.SetRange(0, 100);
-
     InsertPinItems(PinKindList, kPinKindItems);
     InsertPinItems(DataTypeList, kDataTypeItems);
-    PinKindList.SetCurSel(kPlayBufferIndex);
-    DataTypeList.SetCurSel(kInteger8Index);
-    DataTypeList.Enable(false);
-    LengthEdit.Enable(false);
-
+    PositionBar.SetRange(0, 100);
     LengthEdit.LimitText(kLengthTextLimit);
-    LengthEdit.SetText("16");
     LengthEdit.SetMinValue(kLengthMin);
     LengthEdit.SetMaxValue(kLengthMax);
 
+    Model.TypeItem = Wave16;
+    Model.ChannelItem = 0;
+    Model.ChannelChoiceEnabled = 0;
+    Model.LoopChecked = Owner->Loop ? 1 : 0;
+    Model.PositionPercent = 0;
+    Model.PinKind = PIN_PLAY_BUFFER;
+    Model.PinDataType = PIN_INT8;
+    Model.DataTypeChoiceEnabled = 0;
+    Model.LengthChoiceEnabled = 0;
+    Model.SetPinLengthText("16");
     // The pins start as play buffers, so the type rule alone decides. The host hears of the
     // state when the parameters are registered.
-    const bool available = AdjustAvailable(TypeList.GetCurSel(), Owner->CallHost(HOST_GET_SAMPLE_FORMAT, 1));
+    const bool available = AdjustAvailable(Model.TypeItem, Owner->CallHost(HOST_GET_SAMPLE_FORMAT, 1));
     Owner->AdjustBits = available ? 1 : 0;
-    AdjustButton.Enable(available);
-    AdjustButton.SetCheck(available ? 1 : 0);
+    Model.AdjustOffered = available ? 1 : 0;
+    Show(ShowType | ShowChannels | ShowLoop | ShowPosition | ShowPins | ShowAdjust);
     return true;
 }
 
@@ -115,10 +107,12 @@ platform::LResult DialogPlug::WindowProc(uint32_t message, platform::WParam w, p
 {
     switch (message) {
     case WM_EDIT_COMMIT:
+        TakePinChoice();
         ApplyPinSettings();
         break;
     case WM_SET_PROGRESS:
-        PositionBar.SetPos(int(w));
+        Model.PositionPercent = int32_t(w);
+        Show(ShowPosition);
         break;
     case WM_SEEK_PERCENT: {
         // Read as unsigned, so a negative request lands near the end like any other beyond 100.
@@ -126,9 +120,7 @@ platform::LResult DialogPlug::WindowProc(uint32_t message, platform::WParam w, p
         if (percent > 100)
             percent = 99;
         Post(WM_SET_PROGRESS, percent, 0);
-        Owner->Lock();
         Owner->SeekStreamToPercent(int32_t(percent));
-        Owner->Unlock();
         break;
     }
     default:
@@ -167,10 +159,15 @@ void DialogPlug::OnCommand(int id, int code)
             LoadFileClicked();
             return;
         }
-        case IDC_LOOP:
-            Owner->Loop = platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmGetCheck) == 1 ? 1 : 0;
-            Owner->ParamChanged(ParamId::Loop);
+        case IDC_LOOP: {
+            const bool checked = platform::SendMessage(DlgItem(IDC_LOOP), platform::msg::BmGetCheck) == 1;
+            Model.LoopChecked = checked ? 1 : 0;
+            Change change;
+            change.Origin = ChangeOrigin::LoopSwitch;
+            change.Value = checked ? 1 : 0;
+            Owner->Transact(change);
             return;
+        }
         case IDC_REWIND:
             Post(WM_SEEK_PERCENT, kRewindPercent, 0);
             return;
@@ -181,10 +178,13 @@ void DialogPlug::OnCommand(int id, int code)
             // Process reads the byte once per block; any value but 0 counts as paused here.
             Owner->SetBypass(Owner->BypassNow() == 0 ? 1 : 0);
             return;
-        case IDC_ADJUST_BITS:
-            Owner->SetAdjustBits(AdjustButton.GetCheck() == 1 ? 1 : 0);
-            Owner->ParamChanged(ParamId::Adjust);
+        case IDC_ADJUST_BITS: {
+            Change change;
+            change.Origin = ChangeOrigin::AdjustSwitch;
+            change.Value = AdjustButton.GetCheck() == 1 ? 1 : 0;
+            Owner->Transact(change);
             return;
+        }
         default:
             break;
         }
@@ -199,6 +199,7 @@ void DialogPlug::OnCommand(int id, int code)
             return;
         case IDC_PIN_KIND:
         case IDC_DATA_TYPE:
+            TakePinChoice();
             ApplyPinSettings();
             return;
         default:
@@ -206,6 +207,18 @@ void DialogPlug::OnCommand(int id, int code)
         }
     }
     platform::Dialog::OnCommand(id, code);
+}
+
+// UI thread: the user's choice in the pin controls, as they show it now, into the model.
+void DialogPlug::TakePinChoice()
+{
+    const int kind = PinKindList.GetCurSel();
+    const int dataType = DataTypeList.GetCurSel();
+    Model.PinKind = kind < 0 ? 0u : uint32_t(PinKindList.GetItemData(kind));
+    Model.PinDataType = dataType < 0 ? 0u : uint32_t(DataTypeList.GetItemData(dataType));
+    char length[kLengthTextSize] = {};
+    LengthEdit.GetText(length, int(sizeof length));
+    Model.SetPinLengthText(length);
 }
 
 // Any thread the caller is on. The host hears of a state only when it differs from the last

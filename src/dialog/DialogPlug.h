@@ -10,17 +10,35 @@
 #include "platform/Window.h"
 
 class PlugIn;
+struct PlayerModel;
 
 // The effect's control dialog, created hidden from template 8000 at the effect's construction
 // and destroyed with it. Its handlers run on the window's thread (the host's UI thread); other
 // operations read and set its controls with synchronous control messages.
 class DialogPlug : public platform::Dialog {
 public:
-    DialogPlug();
+    // `model`: what the dialog shows.
+    explicit DialogPlug(PlayerModel& model);
     ~DialogPlug() override;
 
     // Creates the window (hidden); the effect has set Owner first.
     bool Create();
+
+    // ---- The view ----
+    // The parts of the model the controls show.
+    enum ShowPart : uint32_t {
+        ShowType = 1 << 0,     // the file-type list: selection and enabled state
+        ShowChannels = 1 << 1, // the channel-count list: selection and enabled state
+        ShowLoop = 1 << 2,
+        ShowPosition = 1 << 3, // the position bar
+        ShowAdjust = 1 << 4,   // the "Adjust Bits" box
+        ShowPins = 1 << 5,     // the pin kind, data type and length
+        ShowTitle = 1 << 6,    // the file title
+        ShowStatus = 1 << 7,   // the status lines
+    };
+    // Shows `parts` of the model. Any thread without the host's lock (the dialog's own thread may
+    // hold it).
+    void Show(uint32_t parts);
 
     // ---- Routines other parts call ----
     // The list handlers, also run by parameters 6 and 7 after they selected the item. Both do
@@ -38,6 +56,12 @@ public:
     void ShowAdjustAvailability(bool available);
     // Shows the host's pin format of output pin 0 in the pin controls (restore, host changes).
     void ShowPinFormat(const PinFormat& format);
+    // UI thread: the pin controls as the user left them, into the model.
+    void TakePinChoice();
+    // The choices of a type and a channel count, from the lists (the handlers read the list) or
+    // from parameters 6 and 7.
+    void TypeChosen(int32_t selected);
+    void ChannelsChosen(int32_t selected);
     // Sends an enabled state for parameter 6, 7 or 64 when it differs from its mirror flag.
     void SetParamEnabled(int32_t id, bool enabled);
     // File selection.
@@ -75,11 +99,13 @@ public:
     platform::ComboBox   DataTypeList; // 4003
     platform::Button     AdjustButton; // 8012
 
-    // Enabled states last sent to the host for parameters 7, 6 and 64.
+    // What the dialog shows.
+    PlayerModel& Model;
+    // The model's enabled states last sent to the host for parameters 7, 6 and 64.
     // Any thread may send a state (Start and Stop on the host's, the handlers on ours).
-    std::atomic<int32_t> NumChannelEnabled{0};
-    std::atomic<int32_t> TypeEnabled{1};
-    std::atomic<int32_t> AdjustEnabled{0};
+    std::atomic<int32_t>& NumChannelEnabled;
+    std::atomic<int32_t>& TypeEnabled;
+    std::atomic<int32_t>& AdjustEnabled;
 
     // The path the open-file dialog returned last.
     char LastPath[261] = {};

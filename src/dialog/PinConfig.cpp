@@ -8,31 +8,12 @@
 #include <cstring>
 
 #include "dialog/DialogPlug.h"
+#include "dialog/PinItems.h"
 #include "host/PlugIn.h"
 #include "params/AdjustRule.h"
 #include "params/ParamRecords.h"
 
 namespace {
-
-// The item value of the list's selection; 0 when nothing is selected, so that no pin flag
-// appears from an empty choice.
-uint32_t SelectedValue(const platform::ComboBox& list)
-{
-    const int selected = list.GetCurSel();
-    return selected < 0 ? 0 : uint32_t(list.GetItemData(selected));
-}
-
-// Selects the first item whose value is `value`; without one the selection stays.
-void SelectByValue(const platform::ComboBox& list, uint32_t value)
-{
-    const int count = list.GetCount();
-    for (int i = 0; i < count; ++i) {
-        if (uint32_t(list.GetItemData(i)) == value) {
-            list.SetCurSel(i);
-            return;
-        }
-    }
-}
 
 // The leading decimal integer of a text, as the standard text-to-integer conversion reads it
 // (blanks, a sign, digits; 0 without digits), saturated to the int32 range instead of
@@ -56,89 +37,88 @@ int32_t LeadingInteger(const char* text)
     return value > INT32_MAX ? INT32_MAX : int32_t(value);
 }
 
-void ShowNumber(CEditExt& field, int32_t number)
+void SetLengthNumber(PlayerModel& model, int32_t number)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", int(number));
-    field.SetText(text);
+    model.SetPinLengthText(text);
 }
 
 // The length field's number, read from its first 15 characters.
-int32_t ReadLengthField(const CEditExt& field)
+int32_t ReadLength(const PlayerModel& model)
 {
     char text[16] = {};
-    field.GetText(text, sizeof text);
+    model.CopyPinLengthText(text, sizeof text);
     return LeadingInteger(text);
 }
 
 } // namespace
 
-// Any thread. Changes nothing.
+// Any thread. Changes nothing: the pin choice of the model as a format.
 PinFormat DialogPlug::GetDialogPinFormat()
 {
     PinFormat format;
     std::memset(&format, 0, sizeof format);
-    format.Flags = SelectedValue(PinKindList);
+    format.Flags = Model.PinKind;
     format.Length = 1;
     if (format.Flags & PIN_PLAY_BUFFER) {
         format.Length = Owner->CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
     } else {
         if (format.Flags & PIN_VECTOR)
-            format.Length = ReadLengthField(LengthEdit);
-        format.Flags |= SelectedValue(DataTypeList);
+            format.Length = ReadLength(Model);
+        format.Flags |= Model.PinDataType;
     }
     format.Count = format.Length;
     return format;
 }
 
-// UI thread: the user changed a pin list or committed a length.
+// UI thread: the user changed a pin list or committed a length (TakePinChoice has taken it).
 PinFormat DialogPlug::ApplyPinSettings()
 {
     PinFormat format;
     std::memset(&format, 0, sizeof format);
-    const uint32_t kind = SelectedValue(PinKindList);
+    const uint32_t kind = Model.PinKind;
     format.Flags = kind;
     format.Length = 1;
     if (kind & PIN_PLAY_BUFFER) {
-        DataTypeList.Enable(false);
-        LengthEdit.Enable(false);
+        Model.DataTypeChoiceEnabled = 0;
+        Model.LengthChoiceEnabled = 0;
         format.Length = Owner->CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
     } else {
-        DataTypeList.Enable(true);
+        Model.DataTypeChoiceEnabled = 1;
         if (kind & PIN_VECTOR) {
-            LengthEdit.Enable(true);
-            const int32_t length = ReadLengthField(LengthEdit);
+            Model.LengthChoiceEnabled = 1;
+            const int32_t length = ReadLength(Model);
             if (length < 2) {
                 format.Length = 2;
-                LengthEdit.SetText("2");
+                Model.SetPinLengthText("2");
             } else {
                 format.Length = length;
             }
         } else {
-            LengthEdit.Enable(false);
+            Model.LengthChoiceEnabled = 0;
         }
-        format.Flags |= SelectedValue(DataTypeList);
+        format.Flags |= Model.PinDataType;
     }
     format.Count = format.Length;
+    Show(ShowPins);
 
     // The pins, the stream's block buffer and the adjustment change in one step that no block
     // overlaps. This is the dialog's own thread, the one thread that may update its controls
     // while it holds the lock.
-    bool available;
     if (int32_t(format.Flags) > 0 && Owner->GetOutputCount() > 1) {
-        Owner->Lock();
-        Owner->SetChannelPinFormats(format, true);
-        available = Owner->AdjustAvailableNow(format);
-        if (!available)
-            Owner->AdjustBits = 0;
-        ShowAdjustAvailability(available);
-        Owner->Unlock();
-    } else {
-        available = Owner->AdjustAvailableNow(format);
-        if (!available)
-            Owner->AdjustBits = 0;
-        ShowAdjustAvailability(available);
+        Change change;
+        change.Origin = ChangeOrigin::PinsFromDialog;
+        change.PinFormats = &format;
+        change.DialogFormat = format;
+        Owner->Transact(change);
+        return format;
     }
+    // No channel pin to change: only the availability of "Adjust Bits" follows the controls.
+    const bool available = Owner->AdjustAvailableNow(format);
+    if (!available)
+        Owner->AdjustBits = 0;
+    ShowAdjustAvailability(available);
     if (!available)
         Owner->ParamChanged(ParamId::Adjust);
     Owner->ParamChanged(ParamId::PinType);
@@ -157,8 +137,8 @@ bool DialogPlug::CheckAdjustAvailability()
 // Any thread without the lock: the "Adjust Bits" box and the enabled state of parameter 64.
 void DialogPlug::ShowAdjustAvailability(bool available)
 {
-    AdjustButton.Enable(available);
-    AdjustButton.SetCheck(available && Owner->AdjustBits != 0 ? 1 : 0);
+    Model.AdjustOffered = available ? 1 : 0;
+    Show(ShowAdjust);
     SetParamEnabled(ParamId::Adjust, available);
 }
 
@@ -169,34 +149,24 @@ bool PlugIn::AdjustAvailableNow(const PinFormat& dialogFormat)
     return (reference.Flags & PIN_PLAY_BUFFER) != 0 && AdjustAvailable(SelType, CallHost(HOST_GET_SAMPLE_FORMAT, 1));
 }
 
-// The lock is held. The status pin is never changed.
-void PlugIn::SetChannelPinFormats(const PinFormat& format, bool reopen)
-{
-    PinFormat record = format;
-    const int32_t channelPins = GetOutputCount() - 1;
-    for (int32_t pin = 0; pin < channelPins; ++pin)
-        CallHost(HOST_SET_PIN_FORMAT, pin, intptr_t(&record));
-    if (reopen && CallHost(HOST_IS_RUNNING) != 0) {
-        CloseStream();
-        OpenStream(); // takes its block length from the new format of pin 0
-    }
-}
-
-// Shows a format of the host's pins in the pin controls. A kind or data type that no item
-// has leaves that list as it was.
+// A format of the host's pins as the pin choice, shown. A kind or data type that no item has
+// leaves that choice as it was.
 void DialogPlug::ShowPinFormat(const PinFormat& format)
 {
     const uint32_t kind = format.Flags & PIN_KIND_MASK;
-    SelectByValue(PinKindList, kind);
+    if (IsItemValue(kPinKindItems, kind))
+        Model.PinKind = kind;
     if (kind == PIN_VECTOR || kind == PIN_SCALAR) {
-        DataTypeList.Enable(true);
-        SelectByValue(DataTypeList, format.Flags & ~PIN_KIND_MASK);
-        LengthEdit.Enable(kind == PIN_VECTOR);
-        ShowNumber(LengthEdit, format.Length);
+        Model.DataTypeChoiceEnabled = 1;
+        if (IsItemValue(kDataTypeItems, format.Flags & ~PIN_KIND_MASK))
+            Model.PinDataType = format.Flags & ~PIN_KIND_MASK;
+        Model.LengthChoiceEnabled = kind == PIN_VECTOR ? 1 : 0;
+        SetLengthNumber(Model, format.Length);
     } else {
-        LengthEdit.Enable(false);
-        DataTypeList.Enable(false);
+        Model.LengthChoiceEnabled = 0;
+        Model.DataTypeChoiceEnabled = 0;
     }
+    Show(ShowPins);
 }
 
 // Slot 23: any host thread. The host reallocates a pin's buffer when its format changes, so the
@@ -207,19 +177,13 @@ int32_t PlugIn::PinFormatChanged(PinFormat* format)
     if (!format || !IsAcceptedPinFormat(format->Flags))
         return 0;
 
-    const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
-    Lock();
-    SetChannelPinFormats(*format, true);
-    const bool available = AdjustAvailableNow(dialogFormat);
-    if (!available)
-        AdjustBits = 0;
+    const PinFormat offered = *format;
+    Change change;
+    change.Origin = ChangeOrigin::PinsFromHost;
+    change.PinFormats = &offered;
+    change.DialogFormat = Dialog.GetDialogPinFormat();
     // Show what the host made of it, not what it offered.
-    const PinFormat shown = HostPinFormat();
-    Unlock();
-
-    Dialog.ShowAdjustAvailability(available);
-    Dialog.ShowPinFormat(shown);
-    ParamChanged(ParamId::PinType);
+    Transact(change, [this](const ChangeResult& result) { Dialog.ShowPinFormat(result.PinsNow); });
     return 0;
 }
 
@@ -233,46 +197,54 @@ int32_t PlugIn::ApplyPinTypeParameter(PinFormat* record)
     if (record->Count == current.Count && record->Flags == current.Flags)
         return 0;
 
-    DialogPlug& dialog = Dialog;
-    SelectByValue(dialog.PinKindList, record->Flags & PIN_KIND_MASK);
+    // The record as the pin choice, then the record rebuilt from the choice.
+    PlayerModel& model = *this;
+    if (IsItemValue(kPinKindItems, record->Flags & PIN_KIND_MASK))
+        model.PinKind = record->Flags & PIN_KIND_MASK;
     if (!(record->Flags & PIN_PLAY_BUFFER)) {
-        SelectByValue(dialog.DataTypeList, record->Flags & PIN_TYPE_MASK);
+        if (IsItemValue(kDataTypeItems, record->Flags & PIN_TYPE_MASK))
+            model.PinDataType = record->Flags & PIN_TYPE_MASK;
         if (!(record->Flags & PIN_SCALAR))
-            ShowNumber(dialog.LengthEdit, record->Length);
+            SetLengthNumber(model, record->Length);
     }
 
-    const uint32_t kind = SelectedValue(dialog.PinKindList);
+    const uint32_t kind = model.PinKind;
     record->Flags = kind;
     record->Length = 1;
     if (kind & PIN_PLAY_BUFFER) {
-        dialog.DataTypeList.Enable(false);
-        dialog.LengthEdit.Enable(false);
+        model.DataTypeChoiceEnabled = 0;
+        model.LengthChoiceEnabled = 0;
         record->Length = CallHost(HOST_GET_BLOCK_LENGTH, 0, 1);
     } else {
-        dialog.DataTypeList.Enable(true);
+        model.DataTypeChoiceEnabled = 1;
         if (kind & PIN_VECTOR) {
-            dialog.LengthEdit.Enable(true);
-            const int32_t length = ReadLengthField(dialog.LengthEdit);
+            model.LengthChoiceEnabled = 1;
+            const int32_t length = ReadLength(model);
             if (length > 0) {
                 record->Length = length;
             } else {
                 record->Length = 16;
-                dialog.LengthEdit.SetText("16");
+                model.SetPinLengthText("16");
             }
         } else {
-            dialog.LengthEdit.Enable(false);
+            model.LengthChoiceEnabled = 0;
         }
-        record->Flags |= SelectedValue(dialog.DataTypeList);
+        record->Flags |= model.PinDataType;
     }
     record->Count = record->Length;
+    // The controls show the choice before the lock is taken.
+    Dialog.Show(DialogPlug::ShowPins);
 
+    // The host reallocates each pin's buffer: no block may run meanwhile. The stream is not
+    // reopened: a block longer than its buffer is silenced until the next opening.
+    Change change;
+    change.Origin = ChangeOrigin::PinsFromParameter;
+    const PinFormat applied = *record;
     if (int32_t(record->Flags) > 0) {
-        // The host reallocates each pin's buffer: no block may run meanwhile. The stream is not
-        // reopened: a block longer than its buffer is silenced until the next opening.
-        Lock();
-        SetChannelPinFormats(*record, false);
-        Unlock();
+        change.PinFormats = &applied;
+        Transact(change);
+    } else {
+        ParamChanged(ParamId::PinType);
     }
-    ParamChanged(ParamId::PinType);
     return 0;
 }

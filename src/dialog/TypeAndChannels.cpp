@@ -1,6 +1,7 @@
 // The file-type and channel-count choices: the one routine for each, run by the dialog's lists
-// and by parameters 6 and 7 after they selected the item. Both may run on a host thread, so each
-// reads the controls before it takes the host's lock and updates them after it released it.
+// (their handlers read what the user chose) and by parameters 6 and 7. Both may run on a host
+// thread: each changes the model, runs its change through the transaction, and shows the model
+// after the host's lock is released.
 
 #include <cstdio>
 
@@ -8,41 +9,47 @@
 #include "host/PlugIn.h"
 #include "params/ParamRecords.h"
 
-// UI thread, or any host thread through parameter 6 after it selected the item.
+// UI thread: the user chose in the file-type list.
 void DialogPlug::OnTypeSelected()
 {
+    TypeChosen(TypeList.GetCurSel());
+}
+
+// UI thread: the user chose in the channel-count list.
+void DialogPlug::OnChannelsSelected()
+{
+    ChannelsChosen(ChannelList.GetCurSel());
+}
+
+// UI thread, or any host thread through parameter 6.
+void DialogPlug::TypeChosen(int32_t selected)
+{
     PlugIn& effect = *Owner;
-    const int32_t selected = TypeList.GetCurSel();
     if (!IsFileType(selected))
         return; // no item selected: nothing was chosen
+    Model.TypeItem = selected;
     const PinFormat dialogFormat = GetDialogPinFormat();
 
     if (selected != effect.SelType) {
         // A file of the old type means nothing to the new one: drop it and stop the stream, and
         // give the channel pins the channel count of record, in one locked step. The host hears
         // of the emptied file names from inside it, as before the pins change.
-        effect.Lock();
-        {
-            std::lock_guard<std::mutex> texts(effect.TextLock);
-            effect.FilePath[0] = 0;
-            effect.FileName[0] = 0;
-            effect.WorkingDir[0] = 0;
-        }
-        effect.Streaming = 0;
-        effect.CloseStream();
-        effect.ParamChanged(ParamId::FileName);
-        effect.ParamChanged(ParamId::WorkingDir);
-        effect.ParamChanged(ParamId::Status);
-        effect.MatchChannelPins(effect.SelChannels, dialogFormat, false);
-        effect.Unlock();
-        FileTitle.SetText(" ");
+        Model.SetFileTitle(" ");
+        Change change;
+        change.Origin = ChangeOrigin::TypeChoice;
+        change.Channels = effect.SelChannels;
+        change.DialogFormat = dialogFormat;
+        effect.Transact(change, [this](const ChangeResult&) { Show(ShowType | ShowTitle); });
+    } else {
+        Show(ShowType);
     }
     effect.SelType = selected;
     effect.ParamChanged(ParamId::Type);
 
     // A WAV file brings its channel count in its header; raw files need the user's.
     const bool raw = selected != Wave16;
-    ChannelList.Enable(raw);
+    Model.ChannelChoiceEnabled = raw ? 1 : 0;
+    Show(ShowChannels);
     SetParamEnabled(ParamId::NumChannel, raw);
 
     const bool available = effect.AdjustAvailableNow(dialogFormat);
@@ -53,44 +60,39 @@ void DialogPlug::OnTypeSelected()
         effect.ParamChanged(ParamId::Adjust);
 }
 
-// UI thread, or any host thread through parameter 7 after it selected the item.
-void DialogPlug::OnChannelsSelected()
+// UI thread, or any host thread through parameter 7. The list shows the choice also where the
+// type refuses it.
+void DialogPlug::ChannelsChosen(int32_t selected)
 {
     PlugIn& effect = *Owner;
-    if (effect.SelType == Wave16)
-        return; // the header decides
-    const int32_t selected = ChannelList.GetCurSel();
     if (selected < 0 || selected >= kMaxChannels)
         return; // no item selected: nothing was chosen
+    Model.ChannelItem = selected;
+    if (effect.SelType == Wave16) {
+        Show(ShowChannels);
+        return; // the header decides
+    }
 
     const int32_t channels = selected + 1;
     effect.SelChannels = channels;
+    Show(ShowChannels);
     effect.ParamChanged(ParamId::NumChannel);
-    ShowStatusLines(effect.SelType, 0, channels);
-    const PinFormat dialogFormat = GetDialogPinFormat();
+    Model.SetStatusLines(effect.SelType, 0, channels);
+    Show(ShowStatus);
 
-    effect.Lock();
     // The block buffer was sized for the channel count of the opening, and Process reads that
     // many channels from it: a running stream with another count is reopened with the new one
-    // in the same locked step.
-    const bool reopen = channels != effect.Stream.Shape().Channels && effect.CallHost(HOST_IS_RUNNING) != 0;
-    effect.MatchChannelPins(channels, dialogFormat, false);
-    if (reopen) {
-        effect.CloseStream();
-        effect.OpenStream();
-    }
-    effect.Unlock();
+    // in the same step as the pins change.
+    Change change;
+    change.Origin = ChangeOrigin::ChannelChoice;
+    change.Channels = channels;
+    change.DialogFormat = GetDialogPinFormat();
+    effect.Transact(change);
 }
 
-// The hidden status list sorts its lines itself.
+// The status lines of a choice of type, data start and channel count.
 void DialogPlug::ShowStatusLines(int32_t type, int32_t startData, int32_t channels)
 {
-    char line[64];
-    StatusList.ResetContent();
-    std::snprintf(line, sizeof line, "Ext. : %s", FileTypeExtension(type));
-    StatusList.AddString(line);
-    std::snprintf(line, sizeof line, "StartData  : %d", int(startData));
-    StatusList.AddString(line);
-    std::snprintf(line, sizeof line, "NumChannel : %d", int(channels));
-    StatusList.AddString(line);
+    Model.SetStatusLines(type, startData, channels);
+    Show(ShowStatus);
 }

@@ -55,38 +55,41 @@ void PlugIn::Notify(uint32_t, uint32_t b)
         ParamChanged(ParamId::PinType);
 }
 
-// Any host thread. A host may start while its processing thread still runs blocks, so the
-// opening takes the lock; the lists are disabled before it, outside the lock.
+// Any host thread. A host may start while its processing thread still runs blocks: the file is
+// opened before the lock is taken and installed under it; the lists are disabled before it.
 void PlugIn::Start()
 {
     platform::ModuleStateGuard guard;
     EndOfFile = 0;
-    Dialog.TypeList.Enable(false);
-    Dialog.ChannelList.Enable(false);
+    TypeChoiceEnabled = 0;
+    ChannelChoiceEnabled = 0;
+    Dialog.Show(DialogPlug::ShowType | DialogPlug::ShowChannels);
     Dialog.SetParamEnabled(ParamId::NumChannel, false);
     Dialog.SetParamEnabled(ParamId::Type, false);
-    const bool device32 = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT;
-    Lock();
-    LevelRef = device32 ? kLevelRef32 : kLevelRef16;
-    OpenStream();
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::Start;
+    change.LevelRef = CallHost(HOST_GET_SAMPLE_FORMAT, 1) == HOST_SAMPLES_32BIT ? kLevelRef32 : kLevelRef16;
+    Transact(change);
 }
 
-// Any host thread. The closing takes the lock, as the opening does; the lists are enabled after
-// it is released.
+// Any host thread. The stream is taken out under the lock and closed after it is released, as
+// the lists are enabled.
 void PlugIn::Stop()
 {
     platform::ModuleStateGuard guard;
-    Lock();
-    CloseStream();
-    Unlock();
-    Dialog.TypeList.Enable(true);
-    Dialog.ChannelList.Enable(true);
+    Change change;
+    change.Origin = ChangeOrigin::Stop;
+    Transact(change);
+    TypeChoiceEnabled = 1;
+    ChannelChoiceEnabled = 1;
+    Dialog.Show(DialogPlug::ShowType | DialogPlug::ShowChannels);
     Dialog.SetParamEnabled(ParamId::NumChannel, true);
     Dialog.SetParamEnabled(ParamId::Type, true);
-    // A WAV file's channel count comes from its header: the list stays off for Wave16.
-    if (SelType == Wave16) {
-        Dialog.ChannelList.Enable(false);
+    // A WAV file's channel count comes from its header: the list stays off when the type list
+    // shows Wave16.
+    if (TypeItem == Wave16) {
+        ChannelChoiceEnabled = 0;
+        Dialog.Show(DialogPlug::ShowChannels);
         Dialog.SetParamEnabled(ParamId::NumChannel, false);
     }
 }

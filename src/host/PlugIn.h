@@ -8,10 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "dialog/DialogPlug.h"
+#include "host/Change.h"
 #include "host/Effect.h"
+#include "host/PlayerModel.h"
 #include "params/ParamRecords.h"
 #include "stream/Convert.h"
 #include "stream/FileType.h"
@@ -19,14 +23,14 @@
 #include "stream/SampleStream.h"
 #include "stream/WavClass.h"
 
-constexpr size_t kPathBufferSize = 1024;
 constexpr int    kLevelChannels = 16;
 
 // dB reference of the device's full scale: 16-bit and 32-bit hosts.
 constexpr double kLevelRef16 = 90.30899869919436;  // 20 log10(32768)
 constexpr double kLevelRef32 = 186.63859679394898; // 20 log10(2147483520), the largest float below 2^31
 
-class PlugIn : public KaEffect {
+// The state of record is the PlayerModel part; the dialog shows it.
+class PlugIn : public KaEffect, public PlayerModel {
 public:
     // Thrown by the construction when the dialog window cannot be created.
     struct DialogUnavailable : std::exception {};
@@ -68,12 +72,10 @@ public:
     // The shape of `path` under a file type and channel count (the records unless given).
     FileProbe ProbeFile(const char* path, WavInfo* info);
     FileProbe ProbeFile(const char* path, WavInfo* info, int32_t type, int32_t channels);
-    // No block runs: the caller holds the host's lock (Start and Stop take it themselves).
-    void OpenStream();
-    void CloseStream();
-    // Moves the open stream to a percentage of its length; the caller holds the lock.
+    // Moves the open stream to a percentage of its length (the dialog's bar and buttons): the
+    // bytes it lands on are read on this thread first, then the move is installed under the lock.
     void SeekStreamToPercent(int32_t percent);
-    // Parameter 9: clamps, seeks under the lock, moves the position bar, notifies the host.
+    // Parameter 9: clamps, seeks as above, moves the position bar, notifies the host.
     void SeekToPercent(int32_t percent);
     int32_t GetBlockPosition();          // parameter 4, takes the lock
     void    SetBlockPosition(int32_t index); // parameter 4, takes the lock
@@ -93,10 +95,12 @@ public:
     void MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, bool ragged); // MeterBlock's work
 
     // ---- Changes of the file choice and of the pins ----
-    // Each change is one routine for all its origins. A routine that the host may call on a
-    // thread of its own reads the dialog's controls before it takes the host's lock and updates
-    // them after it has released it: a thread other than the dialog's own that sent to a window
-    // while holding the lock could wait for ever on a dialog that waits for the lock.
+    // Any thread but the processing thread, without the lock. The one routine of every change
+    // (Change.h): prepares off the lock, commits under it, then runs `show` and notifies the host.
+    // A routine that the host may call on a thread of its own reads the dialog's controls before
+    // and sets them in `show`: a thread other than the dialog's own that sent to a window while
+    // holding the lock could wait for ever on a dialog that waits for the lock.
+    ChangeResult Transact(const Change& change, const std::function<void(const ChangeResult&)>& show = {});
     void SetFileByParameter(const char* text);
     void ChangeFile(const char* path);
     void LogToHost(const char* format, ...);
@@ -106,18 +110,6 @@ public:
     // pin is left; `emptyDialogFormatAddsNone`: a dialog format with Count or Flags 0 changes
     // nothing. A count outside 1 to kMaxChannels changes nothing: no change asks for more pins.
     void MatchChannelPins(int32_t wanted, const PinFormat& dialogFormat, bool emptyDialogFormatAddsNone);
-    // Where a new file comes from: the origins differ in what they change beside the pins.
-    enum class FileOrigin {
-        LoadButton, // also sets WorkingDir and FileName, logs "New FileName = %s"; reopens
-        Parameter,  // parameters 0 and 8: the caller set the texts; reopens
-        Restore,    // settings restored: the stream opens at the next Start
-    };
-    // The lock is held. The channel pins for a file of `channels` channels, then FilePath, and the
-    // reopening of a running stream, in the order every origin shares.
-    void AdoptFile(const char* path, int32_t channels, const PinFormat& dialogFormat, FileOrigin origin);
-    // The lock is held. Gives every channel pin `format`; `reopen`: a running stream is reopened,
-    // so that its block buffer follows the new Count.
-    void SetChannelPinFormats(const PinFormat& format, bool reopen);
     // Any thread without the lock. Sets "Adjust Bits" under the lock, as every change of it takes it.
     void SetAdjustBits(uint8_t on)
     {
@@ -126,10 +118,30 @@ public:
         Unlock();
     }
     // Any thread, no control touched. Whether bit adjustment is available for the type of record
-    // and the pins as they are now (or `dialogFormat` while no channel pin is left).
+    // and the pins as they are now (or `dialogFormat` while no channel pin is left): the one place
+    // the rule is applied.
     bool AdjustAvailableNow(const PinFormat& dialogFormat);
+    // Any thread: the reads of the file that Process made itself over our whole life (a block the
+    // read-ahead did not hold: a host faster than the disk).
+    uint32_t ProcessFileReads() const { return Stream.BlockReadsFromFile(); }
     // Any thread. A copy of FilePath.
     void CopyFilePath(char* out, size_t size) const;
+
+    // ---- The steps of a change (Transaction.cpp); the lock is held ----
+    // Takes the open stream out; the caller frees what it hands back after the unlock.
+    std::shared_ptr<StreamFiles> CloseStream();
+    // Opens the stream of record here, under the lock: only when what was prepared no longer fits.
+    void OpenStream();
+    // The stream of record opened from what was prepared; hands back what was open, to be freed
+    // after the unlock.
+    std::shared_ptr<StreamFiles> InstallOpening(PreparedChange& prepared);
+    // A running stream whose pins changed keeps its file and takes the prepared block buffer.
+    std::shared_ptr<StreamFiles> ReopenForPins(PreparedChange& prepared);
+    void SetFileTexts(const char* path, bool split);
+    // Where a seek lands: a percentage of the length, block (or second) `index` of parameter 4;
+    // -1 when nothing moves.
+    static int64_t PercentTarget(const StreamShape& shape, const WavInfo& header, int32_t percent);
+    int64_t BlockTarget(const StreamShape& shape, const WavInfo& header, int32_t index);
 
     // ---- Settings ----
     static void GetHostDirectory(char* buffer, size_t size);
@@ -137,31 +149,18 @@ public:
 
     // ---- The members, grouped by role ----
 
-    // The control dialog; its Owner refers back to us. Lives exactly as long as we do.
-    DialogPlug Dialog;
+    // The control dialog, the view of the model; its Owner refers back to us. Lives exactly as
+    // long as we do.
+    DialogPlug Dialog{*this};
 
-    // The file choice: the path the stream opens and the texts of parameters 0 and 8. Written
-    // by the changes of file and type on any thread, read by others: guarded by TextLock, which
-    // is held only to copy or compose them, never across a call to the host or a window.
-    mutable std::mutex TextLock;
-    char FilePath[kPathBufferSize] = {};
-    char FileName[kPathBufferSize] = {};   // parameter 0: name with extension
-    char WorkingDir[kPathBufferSize] = {}; // parameter 8: drive and directory
-
-    // The file type and the channel count of record; the dialog's lists show them (the channel
-    // list at index SelChannels - 1). Written by the changes of type, channels and file.
-    std::atomic<int32_t> SelType{0};
-    std::atomic<int32_t> SelChannels{1};
-
-    // The open stream, with its shape fixed from opening to closing. Opened, closed and moved
-    // only while no block runs (the host's lock); read by Process.
+    // The open stream, with its shape fixed from opening to closing. Prepared on any thread,
+    // installed, closed and moved only while no block runs (the host's lock); read by Process.
     SampleStream Stream;
     std::atomic<uint8_t> Streaming{0}; // a stream is open and Process plays it; changed under the lock
 
-    // Switches other threads flip while blocks run; Process reads each once per block.
-    std::atomic<uint8_t> Loop{0};
+    // Switches other threads flip while blocks run; Process reads each once per block (Loop and
+    // AdjustBits are the model's).
     std::atomic<uint8_t> EndOfFile{0};  // written by Process in every block that reads the file
-    std::atomic<uint8_t> AdjustBits{0}; // written under the lock, as the dialog's switch does
     std::atomic<int32_t> MeterOn{0};
     std::atomic<double>  Gain{1.0};
     std::atomic<int32_t> ProgressOn{1}; // parameter 512: post play progress to the dialog

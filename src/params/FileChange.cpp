@@ -48,33 +48,6 @@ void PlugIn::CopyFilePath(char* out, size_t size) const
     CopyText(out, size, FilePath, sizeof FilePath);
 }
 
-// The lock is held.
-void PlugIn::AdoptFile(const char* path, int32_t channels, const PinFormat& dialogFormat, FileOrigin origin)
-{
-    MatchChannelPins(channels, dialogFormat, origin != FileOrigin::LoadButton);
-    {
-        std::lock_guard<std::mutex> texts(TextLock);
-        CopyText(FilePath, sizeof FilePath, path, kPathBufferSize);
-        if (origin == FileOrigin::LoadButton) {
-            char drive[platform::kPathComponentSize] = {};
-            char dir[platform::kPathComponentSize] = {};
-            char name[platform::kPathComponentSize] = {};
-            char ext[platform::kPathComponentSize] = {};
-            // A chosen path of at most 257 characters always splits; nothing cut is ever stored.
-            if (platform::SplitPath(path, drive, dir, name, ext)) {
-                JoinText(WorkingDir, sizeof WorkingDir, drive, dir);
-                JoinText(FileName, sizeof FileName, name, ext);
-            }
-        }
-    }
-    if (origin == FileOrigin::LoadButton)
-        LogToHost("New FileName = %s", path);
-    if (origin != FileOrigin::Restore && CallHost(HOST_IS_RUNNING) != 0) {
-        CloseStream();
-        OpenStream();
-    }
-}
-
 // The caller's thread (the host's, through parameters 0 and 8). `text` is terminated; the
 // parameter dispatch has bounded it. The file title is emptied after the lock is released.
 void PlugIn::SetFileByParameter(const char* text)
@@ -109,11 +82,11 @@ void PlugIn::SetFileByParameter(const char* text)
     if (fits && platform::CanOpenForReading(path)) {
         ChangeFile(path);
     } else {
-        Lock();
-        Streaming = 0;
-        CloseStream();
-        Unlock();
-        Dialog.FileTitle.SetText("");
+        // The stream is taken out under the lock and closed after it.
+        Change change;
+        change.Origin = ChangeOrigin::MissingFile;
+        SetFileTitle("");
+        Transact(change, [this](const ChangeResult&) { Dialog.Show(DialogPlug::ShowTitle); });
     }
 
     ParamChanged(ParamId::FileName);
@@ -132,36 +105,39 @@ void PlugIn::ChangeFile(const char* path)
     if (std::strcmp(path, current) == 0)
         return;
 
-    Lock();
-    Streaming = 0;
-    const FileProbe probe = ProbeFile(path, nullptr);
-    Unlock();
-
-    // A file the probe cannot read is not taken: the old FilePath stays and playback stays off.
+    // The probe reads the file without the lock, while the old file plays on.
+    Change change;
+    change.Path = path;
+    change.Probe = ProbeFile(path, nullptr);
     // The status list says why the stream will not play a file.
-    char line[64];
-    if (probe.Type != -1 && probe.Channels > 0) {
-        Dialog.StatusList.ResetContent();
-        std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
-        Dialog.StatusList.AddString(line);
-        std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
-        Dialog.StatusList.AddString(line);
-
-        char title[kFileTitleSize] = {};
-        platform::GetFileTitle(path, title, sizeof title);
-        Dialog.FileTitle.SetText(title);
-
-        const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
-        Lock();
-        AdoptFile(path, probe.Channels, dialogFormat, FileOrigin::Parameter);
-        Unlock();
+    char line[kStatusLineSize];
+    // A file the probe cannot read is not taken: the old FilePath stays and playback ends.
+    if (change.Probe.Type == -1 || change.Probe.Channels <= 0) {
+        change.Origin = ChangeOrigin::FileRefused;
+        if (!change.Probe.Refused) {
+            Transact(change);
+            return;
+        }
+        std::snprintf(line, sizeof line, "Refused : %s", change.Probe.Refused);
+        AddStatusLine(line);
+        Transact(change, [this](const ChangeResult&) { Dialog.Show(DialogPlug::ShowStatus); });
+        return;
     }
-
-    if (probe.Refused) {
-        std::snprintf(line, sizeof line, "Refused : %s", probe.Refused);
-        Dialog.StatusList.AddString(line);
+    change.Origin = ChangeOrigin::FileParameter;
+    change.Channels = change.Probe.Channels;
+    change.DialogFormat = Dialog.GetDialogPinFormat();
+    // The texts are composed before the commit and shown after it.
+    char title[kFileTitleSize] = {};
+    platform::GetFileTitle(path, title, sizeof title);
+    ClearStatusLines();
+    std::snprintf(line, sizeof line, "NumChannel : %d", change.Probe.Channels);
+    AddStatusLine(line);
+    std::snprintf(line, sizeof line, "StartData  : %d", change.Probe.DataStart);
+    AddStatusLine(line);
+    if (change.Probe.Refused) {
+        std::snprintf(line, sizeof line, "Refused : %s", change.Probe.Refused);
+        AddStatusLine(line);
     }
-
-    ParamChanged(ParamId::FileName);
-    LogToHost("File Changed. [New FileName = %s] ", path);
+    SetFileTitle(title);
+    Transact(change, [this](const ChangeResult&) { Dialog.Show(DialogPlug::ShowStatus | DialogPlug::ShowTitle); });
 }

@@ -70,14 +70,16 @@ int DialogPlug::ChooseSampleFile()
                 if (JoinText(withExtension, sizeof withExtension, LastPath, typeFilter->DefaultExtension))
                     std::memcpy(LastPath, withExtension, sizeof LastPath);
             }
-            StatusList.ResetContent();
+            Model.ClearStatusLines();
             char line[32];
             std::snprintf(line, sizeof line, "Ext. : %s", FileTypeExtension(type));
-            StatusList.AddString(line);
+            Model.AddStatusLine(line);
+            Show(ShowStatus);
         } else {
-            StatusList.ResetContent();
+            Model.ClearStatusLines();
             LastPath[0] = 0;
-            FileTitle.SetText(" ");
+            Model.SetFileTitle(" ");
+            Show(ShowStatus | ShowTitle);
         }
     }
 
@@ -95,49 +97,53 @@ void DialogPlug::LoadFileClicked()
         return;
     PlugIn& effect = *Owner;
 
-    effect.Lock();
-    effect.Streaming = 0;
-    const FileProbe probe = effect.ProbeFile(LastPath, nullptr);
-    effect.Unlock();
+    // The probe reads the file without the lock, while the old file plays on.
+    Change change;
+    change.Path = LastPath;
+    change.Probe = effect.ProbeFile(LastPath, nullptr);
+    const FileProbe& probe = change.Probe;
 
     // A file that reports no channels (an unreadable or empty WAV header) is not taken, as in a
-    // change by parameter: the old file stays and playback stays off. The status list says why.
+    // change by parameter: the old file stays and playback ends. The status list says why.
     char line[64];
     if (probe.Refused) {
         std::snprintf(line, sizeof line, "Refused : %s", probe.Refused);
-        StatusList.AddString(line);
+        Model.AddStatusLine(line);
+        Show(ShowStatus);
     }
-    if (probe.Type < 0 || probe.Channels <= 0)
+    if (probe.Type < 0 || probe.Channels <= 0) {
+        change.Origin = ChangeOrigin::LoadRefused;
+        effect.Transact(change);
         return;
+    }
 
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(LastPath, title, sizeof title);
-    FileTitle.SetText(title);
+    Model.SetFileTitle(title);
     std::snprintf(line, sizeof line, "StartData  : %d", probe.DataStart);
-    StatusList.AddString(line);
+    Model.AddStatusLine(line);
     std::snprintf(line, sizeof line, "NumChannel : %d", probe.Channels);
-    StatusList.AddString(line);
+    Model.AddStatusLine(line);
+    Show(ShowTitle | ShowStatus);
 
     // A WAV file's channel count comes from its header, not from the list.
     if (probe.Type == Wave16) {
-        ChannelList.Enable(false);
+        Model.ChannelChoiceEnabled = 0;
+        Show(ShowChannels);
         SetParamEnabled(ParamId::NumChannel, false);
         if (probe.Channels > kMaxChannels) {
             platform::MessageBox(Handle(), "Max. channels number : 8", nullptr);
         } else {
-            ChannelList.SetCurSel(probe.Channels - 1);
+            Model.ChannelItem = probe.Channels - 1;
             effect.SelChannels = probe.Channels;
+            Show(ShowChannels);
             effect.ParamChanged(ParamId::NumChannel);
         }
     }
 
     // For a raw file the channel count of record decides the pins.
-    const PinFormat dialogFormat = GetDialogPinFormat();
-    effect.Lock();
-    effect.AdoptFile(LastPath, effect.SelChannels, dialogFormat, PlugIn::FileOrigin::LoadButton);
-    effect.Unlock();
-
-    effect.ParamChanged(ParamId::FileName);
-    effect.ParamChanged(ParamId::WorkingDir);
-    effect.ParamChanged(ParamId::Status);
+    change.Origin = ChangeOrigin::LoadButton;
+    change.Channels = effect.SelChannels;
+    change.DialogFormat = GetDialogPinFormat();
+    effect.Transact(change);
 }

@@ -39,8 +39,8 @@ void WriteText(void* value, const char* text)
 
 } // namespace
 
-// Any host thread. Parameters 1, 6, 7, 9 and 64 act on dialog controls, which exist for our
-// whole life; none of them is touched while the lock is held.
+// Any host thread. Parameters 1, 6, 7, 9 and 64 change the model, which the dialog then shows;
+// no control is touched while the lock is held.
 void PlugIn::SetParameter(int32_t id, void* value)
 {
     if (!value)
@@ -56,9 +56,13 @@ void PlugIn::SetParameter(int32_t id, void* value)
     }
     case ParamId::Loop: {
         const uint8_t loop = ReadValue<uint8_t>(value);
-        Loop = loop;
-        platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, loop != 0 ? 1 : 0);
-        ParamChanged(ParamId::Loop);
+        Change change;
+        change.Origin = ChangeOrigin::LoopParameter;
+        change.Value = loop;
+        Transact(change, [this, loop](const ChangeResult&) {
+            LoopChecked = loop != 0 ? 1 : 0;
+            Dialog.Show(DialogPlug::ShowLoop);
+        });
         break;
     }
     case ParamId::Bypass:
@@ -75,27 +79,26 @@ void PlugIn::SetParameter(int32_t id, void* value)
         const int32_t type = ReadValue<int32_t>(value);
         if (!IsFileType(type))
             break;
-        Dialog.TypeList.SetCurSel(type);
-        Dialog.OnTypeSelected();
+        Dialog.TypeChosen(type);
         break;
     }
     case ParamId::NumChannel: {
         const int32_t index = ReadValue<int32_t>(value);
         if (index < 0 || index >= kMaxChannels)
             break;
-        Dialog.ChannelList.SetCurSel(index);
-        Dialog.OnChannelsSelected();
+        Dialog.ChannelsChosen(index);
         break;
     }
     case ParamId::Position:
         SeekToPercent(ReadValue<int32_t>(value));
         break;
     case ParamId::Adjust: {
-        // Under the lock, as the dialog's switch does; the check box is set after it.
-        SetAdjustBits(ReadValue<uint8_t>(value));
-        if (!Dialog.CheckAdjustAvailability())
-            SetAdjustBits(0);
-        ParamChanged(ParamId::Adjust);
+        // Kept under the lock where bit adjustment is available; the check box is set after it.
+        Change change;
+        change.Origin = ChangeOrigin::AdjustParameter;
+        change.Value = ReadValue<uint8_t>(value);
+        change.DialogFormat = Dialog.GetDialogPinFormat();
+        Transact(change);
         break;
     }
     case ParamId::Progress:
@@ -154,10 +157,10 @@ int32_t PlugIn::GetParameter(int32_t id, void* value)
         WriteValue<int32_t>(value, SelType);
         break;
     case ParamId::NumChannel:
-        WriteValue<int32_t>(value, Dialog.ChannelList.GetCurSel());
+        WriteValue<int32_t>(value, ChannelItem);
         break;
     case ParamId::Position:
-        WriteValue<int32_t>(value, Dialog.PositionBar.GetPos());
+        WriteValue<int32_t>(value, PositionPercent);
         break;
     case ParamId::Status: {
         // The status follows the two parameter texts, not the open stream. A joined path that

@@ -72,9 +72,9 @@ void PlugIn::SaveSettings()
         std::memcpy(block.Path, filePath, BoundedLength(filePath, platform::kMaxComposedPath));
 
     block.AdjustBits = adjustBits;
-    // A list without selection reports -1, which is kept as 255.
-    block.TypeIndex = uint8_t(Dialog.TypeList.GetCurSel());
-    block.ChannelIndex = uint8_t(Dialog.ChannelList.GetCurSel());
+    // The lists' choices; one without selection (-1) is kept as 255.
+    block.TypeIndex = uint8_t(TypeItem.load());
+    block.ChannelIndex = uint8_t(ChannelItem.load());
 
     CallHost(HOST_SAVE_DATA, int32_t(sizeof block), intptr_t(&block));
     uint8_t loop = Loop;
@@ -82,8 +82,8 @@ void PlugIn::SaveSettings()
 }
 
 // Any host thread, when the host loads a project. Nothing here changes the open stream: it keeps
-// its shape until it opens again. Only the pin changes at the end take the lock; the dialog's
-// controls are set outside it.
+// its shape until it opens again. Only the pin changes at the end take the lock; the model is
+// restored and the dialog shows it outside the lock.
 void PlugIn::LoadSettings()
 {
     SettingsBlock block;
@@ -126,17 +126,19 @@ void PlugIn::LoadSettings()
 
     // The lists show the type and the channel count of record.
     if (savedChannels >= 0) {
-        Dialog.ChannelList.SetCurSel(savedChannels);
+        ChannelItem = savedChannels;
         SelChannels = savedChannels + 1;
+        Dialog.Show(DialogPlug::ShowChannels);
         ParamChanged(ParamId::NumChannel);
     }
     if (savedType >= 0) {
-        Dialog.TypeList.SetCurSel(savedType);
+        TypeItem = savedType;
         SelType = savedType;
-        if (savedType > 0) {
-            Dialog.ChannelList.Enable(true);
+        if (savedType > 0)
+            ChannelChoiceEnabled = 1;
+        Dialog.Show(DialogPlug::ShowType | DialogPlug::ShowChannels);
+        if (savedType > 0)
             Dialog.SetParamEnabled(ParamId::NumChannel, true);
-        }
     }
 
     {
@@ -154,7 +156,8 @@ void PlugIn::LoadSettings()
     if (GetOutputCount() > 1)
         Dialog.ShowPinFormat(HostPinFormat());
 
-    platform::SendMessage(Dialog.DlgItem(IDC_LOOP), platform::msg::BmSetCheck, loop == 1 ? 1 : 0);
+    LoopChecked = loop == 1 ? 1 : 0;
+    Dialog.Show(DialogPlug::ShowLoop);
 
     AdjustBits = savedAdjust != 0 ? 1 : 0;
     if (!Dialog.CheckAdjustAvailability())
@@ -170,13 +173,15 @@ void PlugIn::LoadSettings()
             FilePath[0] = 0;
         }
         Streaming = 0;
-        Dialog.StatusList.ResetContent();
-        Dialog.FileTitle.SetText(" ");
+        ClearStatusLines();
+        SetFileTitle(" ");
+        Dialog.Show(DialogPlug::ShowStatus | DialogPlug::ShowTitle);
         return;
     }
 
-    Dialog.TypeList.SetCurSel(type);
+    TypeItem = type;
     SelType = type;
+    Dialog.Show(DialogPlug::ShowType);
     // A raw file has as many channels as the host restored channel pins; a host that kept only
     // the status pin says nothing of them, and the saved channel choice does. The probe is the
     // restored file's shape for the dialog and the pins; the open stream keeps its own.
@@ -184,27 +189,29 @@ void PlugIn::LoadSettings()
     const int32_t rawChannels = restoredPins > 0 ? restoredPins : (savedChannels >= 0 ? savedChannels + 1 : SelChannels.load());
     const FileProbe probe = ProbeFile(filePath, nullptr, type, rawChannels);
 
-    Dialog.ShowStatusLines(probe.Type, probe.DataStart, probe.Channels);
-
     char title[kFileTitleSize] = {};
     platform::GetFileTitle(filePath, title, sizeof title);
-    Dialog.FileTitle.SetText(title);
+    SetStatusLines(probe.Type, probe.DataStart, probe.Channels);
+    SetFileTitle(title);
+    Dialog.Show(DialogPlug::ShowStatus | DialogPlug::ShowTitle);
 
     // A header of more than kMaxChannels channels leaves the channel list and the pins as they
     // were, as the Load button does.
     const bool channelsFit = probe.Channels >= 1 && probe.Channels <= kMaxChannels;
     if (channelsFit) {
-        Dialog.ChannelList.SetCurSel(probe.Channels - 1);
+        ChannelItem = probe.Channels - 1;
         SelChannels = probe.Channels;
     }
-    Dialog.TypeList.SetCurSel(probe.Type);
+    TypeItem = probe.Type;
     SelType = probe.Type;
+    Dialog.Show(DialogPlug::ShowType | DialogPlug::ShowChannels);
     ParamChanged(ParamId::NumChannel);
 
     if (!channelsFit || GetOutputCount() - 1 == probe.Channels)
         return;
-    const PinFormat dialogFormat = Dialog.GetDialogPinFormat();
-    Lock();
-    AdoptFile(filePath, probe.Channels, dialogFormat, FileOrigin::Restore);
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::Restore;
+    change.Channels = probe.Channels;
+    change.DialogFormat = Dialog.GetDialogPinFormat();
+    Transact(change);
 }

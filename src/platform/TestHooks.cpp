@@ -77,8 +77,35 @@ uint64_t FileReadsSinceFaultsSet()
     return FileReads.load(std::memory_order_relaxed);
 }
 
+namespace {
+// No thread-local count: a module's thread-local storage may be allocated at a thread's first use,
+// and a read on the processing thread must not allocate.
+std::atomic<bool> WatchOn{false};
+std::atomic<std::thread::id> Watched{};
+std::atomic<uint64_t> WatchedReads{0};
+} // namespace
+
+void WatchFileReadsOfThisThread()
+{
+    Watched.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    WatchedReads.store(0, std::memory_order_relaxed);
+    WatchOn.store(true, std::memory_order_release);
+}
+
+void StopWatchingFileReads()
+{
+    WatchOn.store(false, std::memory_order_release);
+}
+
+uint64_t FileReadsOfWatchedThread()
+{
+    return WatchedReads.load(std::memory_order_relaxed);
+}
+
 int64_t ApplyFileReadFaults(uint64_t bytes)
 {
+    if (WatchOn.load(std::memory_order_acquire) && Watched.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        WatchedReads.fetch_add(1, std::memory_order_relaxed);
     const int64_t asked = bytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(bytes);
     if (!FaultsArmed.load(std::memory_order_relaxed))
         return asked;

@@ -38,6 +38,11 @@ struct FileReadFaults {
 void SetFileReadFaults(const FileReadFaults& faults);
 // The reads made since the faults were last set. Any thread.
 uint64_t FileReadsSinceFaultsSet();
+// From now on the reads the calling thread makes are counted, faults set or not (what a change did
+// on its own thread); the count starts at 0. One thread is watched at a time. Any thread.
+void WatchFileReadsOfThisThread();
+void StopWatchingFileReads();
+uint64_t FileReadsOfWatchedThread();
 
 // For the backends: applied before each read of `bytes` bytes; answers the bytes to ask the system
 // for (fewer for a short read), or -1 when the read is to fail. Stalls first when asked to.

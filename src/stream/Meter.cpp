@@ -17,11 +17,10 @@ constexpr double kNoLevel = 1e-18;
 // are reset under the lock, so that no block writes one meanwhile.
 void PlugIn::SetMeterOn(int32_t on)
 {
-    MeterOn.store(on, std::memory_order_relaxed);
-    Lock();
-    for (double& level : Levels)
-        level = -LevelRef;
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::MeterSwitch;
+    change.Value = on;
+    Transact(change);
 }
 
 // Parameter -2. Stored without a lock: the next block reads it.

@@ -43,6 +43,25 @@ void ReadAhead::Wake()
         ReaderThread::Shared().Wake();
 }
 
+SeekLanding ReadAhead::ReadLanding(int64_t offset) const
+{
+    SeekLanding landing;
+    if (!Ring || offset < 0)
+        return landing;
+    landing.Bytes.reset(new (std::nothrow) uint8_t[kSeekLandingBytes]);
+    if (!landing.Bytes)
+        return landing;
+    landing.From = offset;
+    landing.Held = Ring->ReadForLanding(offset, landing.Bytes.get(), kSeekLandingBytes);
+    return landing;
+}
+
+void ReadAhead::Land(SeekLanding& landing)
+{
+    if (Ring)
+        Ring->Land(landing);
+}
+
 const uint8_t* ReadAhead::Take(int64_t offset, size_t bytes)
 {
     return Ring ? Ring->Take(offset, bytes) : nullptr;

@@ -36,6 +36,16 @@ constexpr size_t kReadAheadChunkBytes = 64 * 1024;
 // heaviest real-time rate a look's interval drains 25 KB of the ring.
 constexpr unsigned kReadAheadLookMs = 4;
 
+// The bytes a seek lands on, read ahead of the seek by the thread that asks for it (a read of the
+// disk may take long; the thread that seeks can wait, Process cannot). From the seek on the ring
+// fills from where they end, and the block after the seek is served from them.
+constexpr size_t kSeekLandingBytes = 128 * 1024;
+struct SeekLanding {
+    std::unique_ptr<uint8_t[]> Bytes;
+    int64_t  From = 0;
+    uint32_t Held = 0; // fewer than asked at the end of the file or when the read came short
+};
+
 class ReadAheadRing;
 
 class ReadAhead final : public platform::ReadSource {
@@ -58,6 +68,13 @@ public:
     // No block runs, on a host or dialog thread, after a seek there: the reader looks at once
     // instead of at its next round.
     void Wake();
+
+    // Any thread, no lock: the bytes at `offset` for a seek there, read through the reader's
+    // handle. Nothing held when nothing reads ahead, the memory cannot be had or the read fails.
+    SeekLanding ReadLanding(int64_t offset) const;
+    // No block runs, just before the seek to `landing.From`: the landing is served from then on;
+    // the one it replaces goes back into `landing`, to be freed after the lock.
+    void Land(SeekLanding& landing);
 
     // ---- platform::ReadSource: where the stream is read ----
     const uint8_t* Take(int64_t offset, size_t bytes) override;

@@ -20,6 +20,39 @@ ReadAheadRing::~ReadAheadRing()
 {
     delete[] Data;
     delete[] Start;
+    delete[] Landing;
+}
+
+uint32_t ReadAheadRing::ReadForLanding(int64_t offset, uint8_t* to, size_t bytes) const
+{
+    if (offset < 0 || uint64_t(offset) >= FileEnd)
+        return 0;
+    const uint32_t wanted = uint32_t(std::min<uint64_t>(bytes, FileEnd - uint64_t(offset)));
+    uint32_t held = 0;
+    while (held < wanted) {
+        const int64_t got = File.ReadAt(offset + held, to + held, wanted - held);
+        if (got <= 0)
+            break;
+        held += uint32_t(got);
+    }
+    return held;
+}
+
+void ReadAheadRing::Land(SeekLanding& landing)
+{
+    uint8_t* const old = Landing;
+    const uint32_t oldFrom = LandingFrom, oldTo = LandingTo;
+    if (landing.Bytes && landing.Held > 0 && landing.From >= 0 && uint64_t(landing.From) < FileEnd) {
+        Landing = landing.Bytes.release();
+        LandingFrom = uint32_t(landing.From);
+        LandingTo = LandingFrom + uint32_t(std::min<uint64_t>(landing.Held, FileEnd - LandingFrom));
+    } else {
+        Landing = nullptr;
+        LandingFrom = LandingTo = 0;
+    }
+    landing.Bytes.reset(old);
+    landing.From = oldFrom;
+    landing.Held = oldTo - oldFrom;
 }
 
 bool ReadAheadRing::Prepare(const platform::FileStream& file, int64_t dataStart, int64_t fileBytes, int64_t position)
@@ -58,6 +91,8 @@ const uint8_t* ReadAheadRing::Take(int64_t offset, size_t bytes)
     const uint64_t from = uint64_t(offset), to = from + bytes;
     if (from >= StartFrom && to <= StartTo)
         return Start + (from - StartFrom);
+    if (Landing && from >= LandingFrom && to <= LandingTo)
+        return Landing + (from - LandingFrom);
     const uint64_t word = Fill.load(std::memory_order_acquire);
     const uint32_t released = Released.load(std::memory_order_relaxed);
     if (GenerationOf(word) != Generation || from < Base || from < released || to > FillOf(word))
@@ -79,6 +114,12 @@ size_t ReadAheadRing::Copy(int64_t offset, uint8_t* to, size_t bytes)
     if (at >= StartFrom && at < StartTo) {
         const size_t part = size_t(std::min<uint64_t>(bytes, StartTo - at));
         std::memcpy(to, Start + (at - StartFrom), part);
+        done += part;
+        at += part;
+    }
+    if (Landing && done < bytes && at >= LandingFrom && at < LandingTo) {
+        const size_t part = size_t(std::min<uint64_t>(bytes - done, LandingTo - at));
+        std::memcpy(to + done, Landing + (at - LandingFrom), part);
         done += part;
         at += part;
     }
@@ -119,11 +160,14 @@ int64_t ReadAheadRing::EndAtOrBefore(int64_t offset) const
 }
 
 // A new generation: whatever the reader delivers for the old position is refused. A move into the
-// start of the data is served from it, and the ring fills from where it ends.
+// start of the data, or into a seek's landing, is served from it, and the ring fills from where it
+// ends.
 void ReadAheadRing::MoveTo(int64_t offset)
 {
     const uint32_t at = uint32_t(std::clamp<int64_t>(offset, 0, int64_t(FileEnd)));
-    const uint32_t base = at >= StartFrom && at < StartTo ? StartTo : at;
+    const uint32_t base = at >= StartFrom && at < StartTo         ? StartTo
+                        : Landing && at >= LandingFrom && at < LandingTo ? LandingTo
+                                                                         : at;
     ++Generation;
     Base = base;
     // Released first: a reader that sees the new generation sees the new release with it.

@@ -22,6 +22,8 @@
 
 #include "platform/FileStream.h"
 
+struct SeekLanding;
+
 class ReadAheadRing {
 public:
     ReadAheadRing() = default;
@@ -33,7 +35,14 @@ public:
     // and the start of the data read. False when the memory or the handle cannot be had.
     bool Prepare(const platform::FileStream& file, int64_t dataStart, int64_t fileBytes, int64_t position);
 
+    // Any thread: a read for a seek's landing through the reader's handle (reads at explicit
+    // offsets never disturb the reader's). The bytes read, 0 when none.
+    uint32_t ReadForLanding(int64_t offset, uint8_t* to, size_t bytes) const;
+
     // ---- Consumer: the stream's reads, serialised as the stream is ----
+    // Before a seek to `landing.From`: its bytes are served from then on, and a move into them
+    // fills the ring from where they end. The landing replaced goes back into `landing`.
+    void Land(SeekLanding& landing);
     const uint8_t* Take(int64_t offset, size_t bytes);
     size_t Copy(int64_t offset, uint8_t* to, size_t bytes);
     int64_t EndAtOrBefore(int64_t offset) const;
@@ -75,6 +84,8 @@ private:
     uint32_t FileEnd = 0;      // the file's size at the opening
 
     // The consumer's own.
+    uint8_t* Landing = nullptr; // the bytes of the last prepared seek: [LandingFrom, LandingTo)
+    uint32_t LandingFrom = 0, LandingTo = 0;
     uint32_t Generation = 0;
     uint32_t Base = 0;         // where the current generation's fill began
 

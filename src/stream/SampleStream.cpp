@@ -34,124 +34,193 @@ size_t StdioBufferShift(const void* stdioAllocation, const void* blockBuffer, in
 
 } // namespace
 
-SampleStream::~SampleStream()
+namespace {
+std::atomic<int> StreamFilesAlive{0};
+} // namespace
+
+StreamFiles::StreamFiles()
 {
-    Close();
+    StreamFilesAlive.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool SampleStream::Open(const char* path, const FileProbe& probe, int32_t blockFrames)
+int StreamFiles::Alive()
 {
-    Close();
-    // The length figures are set only by an opening that succeeds.
-    Current = StreamShape{};
-    Current.Type = probe.Type;
-    Current.SampleBytes = probe.SampleBytes;
-    Current.StartData = probe.DataStart;
-    Current.Channels = probe.Channels;
-    if (!OpenChecked(path, blockFrames)) {
-        Close();
-        return false;
-    }
-    return true;
+    return StreamFilesAlive.load(std::memory_order_relaxed);
 }
 
-// The checks of an opening, in order; false at the first that fails.
-bool SampleStream::OpenChecked(const char* path, int32_t blockFrames)
+StreamFiles::~StreamFiles()
 {
-    if (!path || !path[0] || blockFrames <= 0 || !IsFileType(Current.Type))
-        return false;
-    if (!FileTypeAcceptsExtension(Current.Type, platform::PathExtension(path)))
-        return false;
-    if (Current.Type == Wave16 && Current.SampleBytes != 2)
-        return false;
-
-    const bool raw = IsRawFileType(Current.Type);
-    if (raw && !RawFile.Open(path))
-        return false;
-
-    // The block buffer, sized from the probe's shape (the WAV header read again below must agree).
-    uint64_t frameBytes = 0, blockBytes = 0;
-    if (Current.Channels <= 0 || Current.SampleBytes <= 0
-        || !CheckedMul(uint64_t(Current.Channels), uint64_t(Current.SampleBytes), frameBytes)
-        || !CheckedMul(frameBytes, uint64_t(blockFrames), blockBytes) || blockBytes > kLargestBlockBytes)
-        return false;
-    ReadBuffer = new (std::nothrow) uint8_t[size_t(blockBytes)];
-    if (!ReadBuffer)
-        return false;
-    ReadBufferBytes = size_t(blockBytes);
-
-    StreamBufferBytes = kPage + kStreamBufferBytes;
-    StreamBuffer = new (std::nothrow) char[StreamBufferBytes];
-    if (!StreamBuffer) {
-        StreamBufferBytes = 0;
-        return false;
-    }
-    char* stdioBuffer = StreamBuffer + StdioBufferShift(StreamBuffer, ReadBuffer, Current.StartData);
-
-    int64_t fileBytes = -1;
-    if (raw) {
-        // Before anything reads or seeks, or the C library allocates a buffer of its own.
-        if (!RawFile.SetBuffer(stdioBuffer, kStreamBufferBytes))
-            return false;
-        fileBytes = RawFile.Length();
-    } else {
-        WavInfo header;
-        if (Wav.Open(path, header, stdioBuffer, kStreamBufferBytes) != 0 || !Wav.IsOpen)
-            return false;
-        // The header is read twice; a file rewritten in between could disagree with its probe.
-        if (header.Channels == 0 || int32_t(header.Channels) != Current.Channels)
-            return false;
-        fileBytes = Wav.File.Length();
-    }
-    if (fileBytes < 0)
-        return false;
-
-    Current.FileBytes = fileBytes;
-    Current.BlockFrames = blockFrames;
-    if (raw)
-        Current.LengthFrames = int64_t(uint64_t(fileBytes) / frameBytes);
-    else
-        Current.LengthFrames = int64_t(Wav.Info.DataSize / frameBytes);
-
-    // Reading ahead. Without the memory for it the stream still plays, reading the file itself.
-    platform::FileStream& file = raw ? RawFile : Wav.File;
-    const int64_t dataStart = raw ? 0 : int64_t(Wav.Info.DataOffset);
-    if (ReadAheadWanted && Ahead.Start(file, dataStart, fileBytes, file.Tell()))
-        file.SetSource(&Ahead);
-    return true;
-}
-
-void SampleStream::Close()
-{
+    StreamFilesAlive.fetch_sub(1, std::memory_order_relaxed);
     // The files let go of the read-ahead as they close; its reader may still be reading into its
     // ring, which it then frees itself.
     RawFile.Close();
     Wav.Close();
     Ahead.Stop();
     delete[] ReadBuffer;
-    ReadBuffer = nullptr;
-    ReadBufferBytes = 0;
     // Only once no file reads through it any more.
     delete[] StreamBuffer;
-    StreamBuffer = nullptr;
-    StreamBufferBytes = 0;
+}
+
+namespace {
+
+// The checks of an opening, in order; false at the first that fails. `shape` holds the probe's
+// figures and receives the length figures of an opening that succeeds.
+bool OpenChecked(StreamFiles& files, StreamShape& shape, WavInfo& header, const char* path, int32_t blockFrames,
+                 bool readAhead)
+{
+    if (!path || !path[0] || blockFrames <= 0 || !IsFileType(shape.Type))
+        return false;
+    if (!FileTypeAcceptsExtension(shape.Type, platform::PathExtension(path)))
+        return false;
+    if (shape.Type == Wave16 && shape.SampleBytes != 2)
+        return false;
+
+    const bool raw = IsRawFileType(shape.Type);
+    if (raw && !files.RawFile.Open(path))
+        return false;
+
+    // The block buffer, sized from the probe's shape (the WAV header read again below must agree).
+    uint64_t frameBytes = 0, blockBytes = 0;
+    if (shape.Channels <= 0 || shape.SampleBytes <= 0
+        || !CheckedMul(uint64_t(shape.Channels), uint64_t(shape.SampleBytes), frameBytes)
+        || !CheckedMul(frameBytes, uint64_t(blockFrames), blockBytes) || blockBytes > kLargestBlockBytes)
+        return false;
+    files.ReadBuffer = new (std::nothrow) uint8_t[size_t(blockBytes)];
+    if (!files.ReadBuffer)
+        return false;
+    files.ReadBufferBytes = size_t(blockBytes);
+
+    files.StreamBufferBytes = kPage + kStreamBufferBytes;
+    files.StreamBuffer = new (std::nothrow) char[files.StreamBufferBytes];
+    if (!files.StreamBuffer) {
+        files.StreamBufferBytes = 0;
+        return false;
+    }
+    char* stdioBuffer = files.StreamBuffer + StdioBufferShift(files.StreamBuffer, files.ReadBuffer, shape.StartData);
+
+    int64_t fileBytes = -1;
+    if (raw) {
+        // Before anything reads or seeks, or the C library allocates a buffer of its own.
+        if (!files.RawFile.SetBuffer(stdioBuffer, kStreamBufferBytes))
+            return false;
+        fileBytes = files.RawFile.Length();
+    } else {
+        WavInfo read;
+        if (files.Wav.Open(path, read, stdioBuffer, kStreamBufferBytes) != 0 || !files.Wav.IsOpen)
+            return false;
+        header = files.Wav.Info;
+        // The header is read twice; a file rewritten in between could disagree with its probe.
+        if (read.Channels == 0 || int32_t(read.Channels) != shape.Channels)
+            return false;
+        fileBytes = files.Wav.File.Length();
+    }
+    if (fileBytes < 0)
+        return false;
+
+    shape.FileBytes = fileBytes;
+    shape.BlockFrames = blockFrames;
+    if (raw)
+        shape.LengthFrames = int64_t(uint64_t(fileBytes) / frameBytes);
+    else
+        shape.LengthFrames = int64_t(files.Wav.Info.DataSize / frameBytes);
+
+    // Reading ahead. Without the memory for it the stream still plays, reading the file itself.
+    platform::FileStream& file = raw ? files.RawFile : files.Wav.File;
+    const int64_t dataStart = raw ? 0 : int64_t(files.Wav.Info.DataOffset);
+    if (readAhead && files.Ahead.Start(file, dataStart, fileBytes, file.Tell()))
+        file.SetSource(&files.Ahead);
+    return true;
+}
+
+} // namespace
+
+SampleStream::~SampleStream()
+{
+    Close();
+}
+
+PreparedStream SampleStream::Prepare(const char* path, const FileProbe& probe, int32_t blockFrames) const
+{
+    PreparedStream prepared;
+    prepared.Shape.Type = probe.Type;
+    prepared.Shape.SampleBytes = probe.SampleBytes;
+    prepared.Shape.StartData = probe.DataStart;
+    prepared.Shape.Channels = probe.Channels;
+    std::shared_ptr<StreamFiles> files;
+    try {
+        files = std::make_shared<StreamFiles>();
+    } catch (const std::bad_alloc&) {
+        return prepared;
+    }
+    StreamShape shape = prepared.Shape;
+    WavInfo header;
+    if (!OpenChecked(*files, shape, header, path, blockFrames, ReadAheadWanted)) {
+        // The header of a WAV file the reader read is kept for the record even when the opening
+        // failed on a later check; the length figures are set only by an opening that succeeds.
+        return prepared;
+    }
+    prepared.Shape = shape;
+    prepared.Files = std::move(files);
+    return prepared;
+}
+
+std::shared_ptr<StreamFiles> SampleStream::Install(PreparedStream&& prepared)
+{
+    std::shared_ptr<StreamFiles> old;
+    std::lock_guard<std::mutex> hold(FilesLock);
+    old = std::move(Files);
+    Files = std::move(prepared.Files);
+    Current = prepared.Shape;
+    if (Files && Files->Wav.IsOpen)
+        Header = Files->Wav.Info;
+    return old;
+}
+
+std::shared_ptr<StreamFiles> SampleStream::TakeOut()
+{
+    std::lock_guard<std::mutex> hold(FilesLock);
+    return std::move(Files);
+}
+
+bool SampleStream::Open(const char* path, const FileProbe& probe, int32_t blockFrames)
+{
+    // What was open goes first, so that two openings are never held at once.
+    Close();
+    PreparedStream prepared = Prepare(path, probe, blockFrames);
+    const bool opened = prepared.Opened();
+    Install(std::move(prepared));
+    return opened;
+}
+
+StreamShape SampleStream::ShapeNow() const
+{
+    std::lock_guard<std::mutex> hold(FilesLock);
+    return Current;
+}
+
+std::shared_ptr<StreamFiles> SampleStream::FilesNow() const
+{
+    std::lock_guard<std::mutex> hold(FilesLock);
+    return Files;
 }
 
 bool SampleStream::BlockFits(int32_t frames) const
 {
     uint64_t blockBytes = 0;
-    return frames > 0 && ReadBuffer
+    return frames > 0 && Files && Files->ReadBuffer
         && CheckedMul(uint64_t(uint32_t(Current.Channels)) * uint64_t(uint32_t(Current.SampleBytes)),
                       uint64_t(frames), blockBytes)
-        && blockBytes <= ReadBufferBytes;
+        && blockBytes <= Files->ReadBufferBytes;
 }
 
 int64_t SampleStream::Position() const
 {
-    if (RawFile.IsOpen())
-        return RawFile.Tell();
-    if (Wav.File.IsOpen())
-        return Wav.Position();
+    if (!Files)
+        return -1;
+    if (Files->RawFile.IsOpen())
+        return Files->RawFile.Tell();
+    if (Files->Wav.File.IsOpen())
+        return Files->Wav.Position();
     return -1;
 }
 
@@ -160,72 +229,136 @@ int64_t SampleStream::Position() const
 // silent; with Loop the file starts again in the next.
 const uint8_t* SampleStream::ReadRawBlock(int32_t frames, bool loop, bool& metEnd)
 {
+    StreamFiles& files = *Files;
+    platform::FileStream& file = files.RawFile;
+    uint8_t* const block = files.ReadBuffer;
     const size_t samples = size_t(Current.Channels) * size_t(frames);
     const size_t blockBytes = samples * size_t(Current.SampleBytes);
-    if (RawFile.AtEnd()) {
+    if (file.AtEnd()) {
         if (loop)
-            RawFile.Seek(0, Origin::Begin);
-        std::memset(ReadBuffer, 0, blockBytes);
+            file.Seek(0, Origin::Begin);
+        std::memset(block, 0, blockBytes);
         metEnd = true;
-        return ReadBuffer;
+        return block;
     }
     metEnd = false;
-    if (const uint8_t* taken = RawFile.TakeBuffered(blockBytes))
+    if (const uint8_t* taken = file.TakeBuffered(blockBytes))
         return taken;
-    const size_t got = RawFile.Read(ReadBuffer, size_t(Current.SampleBytes), samples);
+    const uint32_t before = file.UncachedReads();
+    const size_t got = file.Read(block, size_t(Current.SampleBytes), samples);
+    if (const uint32_t made = file.UncachedReads() - before)
+        FileReadsInBlocks.fetch_add(made, std::memory_order_relaxed);
     const size_t gotBytes = got * size_t(Current.SampleBytes);
     if (gotBytes < blockBytes)
-        std::memset(ReadBuffer + gotBytes, 0, blockBytes - gotBytes);
-    return ReadBuffer;
+        std::memset(block + gotBytes, 0, blockBytes - gotBytes);
+    return block;
 }
 
 // Processing thread. One read per block, two when the block runs into the end and loops.
 const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEnd)
 {
-    const uint32_t channels = Wav.Info.Channels;
+    StreamFiles& files = *Files;
+    WavClass& wav = files.Wav;
+    uint8_t* const block = files.ReadBuffer;
+    const uint32_t channels = wav.Info.Channels;
     const size_t frameBytes = size_t(channels) * 2;
     const size_t blockBytes = frameBytes * size_t(frames);
-    if (const uint8_t* taken = Wav.TakeBlock(uint32_t(channels * uint32_t(frames)))) {
+    if (const uint8_t* taken = wav.TakeBlock(uint32_t(channels * uint32_t(frames)))) {
         metEnd = false;
         return taken;
     }
-    const int got = Wav.ReadBlock(ReadBuffer, uint32_t(channels * uint32_t(frames)));
+    const uint32_t before = wav.File.UncachedReads();
+    const int got = wav.ReadBlock(block, uint32_t(channels * uint32_t(frames)));
     size_t filled = size_t(got);
-    metEnd = Wav.AtEnd();
+    metEnd = wav.AtEnd();
     if (metEnd) {
         if (loop) {
-            Wav.Rewind();
+            wav.Rewind();
             // A file longer than one block completes this block from the start of the data. The
             // completion starts at a whole frame, so channels stay on their pins and the block
             // never grows beyond its frames.
-            const uint64_t dataFrames = Wav.Info.DataSize / (uint64_t(channels) * uint64_t(Wav.BytesPerSample));
+            const uint64_t dataFrames = wav.Info.DataSize / (uint64_t(channels) * uint64_t(wav.BytesPerSample));
             if (dataFrames > uint64_t(frames)) {
                 const size_t framesGot = size_t(got) / frameBytes;
                 const size_t framesLeft = size_t(frames) - framesGot;
                 filled = framesGot * frameBytes;
-                filled += size_t(Wav.ReadBlock(ReadBuffer + filled, uint32_t(framesLeft * channels)));
+                filled += size_t(wav.ReadBlock(block + filled, uint32_t(framesLeft * channels)));
             }
         } else {
             // Without Loop the file's last, partial block is dropped.
             filled = 0;
         }
     }
+    if (const uint32_t made = wav.File.UncachedReads() - before)
+        FileReadsInBlocks.fetch_add(made, std::memory_order_relaxed);
     if (filled < blockBytes)
-        std::memset(ReadBuffer + filled, 0, blockBytes - filled);
-    return ReadBuffer;
+        std::memset(block + filled, 0, blockBytes - filled);
+    return block;
+}
+
+// Before the first frame is never a place to play from: in a WAV file it would land in the header
+// and play it as samples, off the frame grid. -1 also for a shape that names no file.
+int64_t SampleStream::FrameOffset(const StreamShape& shape, const WavInfo& header, int64_t frame)
+{
+    if (frame < 0)
+        return -1;
+    if (IsRawFileType(shape.Type))
+        return frame * int64_t(shape.Channels) * int64_t(RawSampleBytes(shape.Type));
+    if (shape.Type == Wave16)
+        return int64_t(header.DataOffset) + frame * int64_t(header.Channels) * 2;
+    return -1;
+}
+
+WavInfo SampleStream::HeaderNow() const
+{
+    std::lock_guard<std::mutex> hold(FilesLock);
+    return Header;
+}
+
+PreparedSeek SampleStream::PrepareSeekToFrame(int64_t frame) const
+{
+    StreamShape shape;
+    WavInfo header;
+    {
+        std::lock_guard<std::mutex> hold(FilesLock);
+        shape = Current;
+        header = Header;
+    }
+    return PrepareSeekToOffset(FrameOffset(shape, header, frame));
+}
+
+PreparedSeek SampleStream::PrepareSeekToOffset(int64_t offset) const
+{
+    PreparedSeek prepared;
+    const std::shared_ptr<StreamFiles> files = FilesNow();
+    if (!files || offset < 0)
+        return prepared;
+    prepared.Of = files.get();
+    prepared.Offset = offset;
+    // The read that may take long, on this thread: the reader's handle, no lock.
+    prepared.Landing = files->Ahead.ReadLanding(offset);
+    return prepared;
+}
+
+bool SampleStream::SeekTo(int64_t offset)
+{
+    if (offset < 0)
+        return false;
+    return IsRawFileType(Current.Type) ? SeekRaw(offset) : SeekWav(offset);
+}
+
+bool SampleStream::InstallSeek(PreparedSeek& prepared)
+{
+    if (!Files || prepared.Of != Files.get() || prepared.Offset < 0)
+        return false;
+    // The landing first: the seek's move of the read-ahead then finds it.
+    Files->Ahead.Land(prepared.Landing);
+    return SeekTo(prepared.Offset);
 }
 
 void SampleStream::SeekToFrame(int64_t frame)
 {
-    // Before the first frame is never a place to play from: in a WAV file it would land in the
-    // header and play it as samples, off the frame grid.
-    if (frame < 0)
-        return;
-    if (IsRawFileType(Current.Type)) {
-        SeekRaw(frame * int64_t(Current.Channels) * int64_t(RawSampleBytes(Current.Type)));
-    } else if (Current.Type == Wave16) {
-        SeekWav(int64_t(Wav.Info.DataOffset) + frame * int64_t(Wav.Info.Channels) * 2);
-    }
+    SeekTo(FrameOffset(Current, Header, frame));
 }
 
 // A seek here comes from a host or dialog thread: the reader refills from the new position at
@@ -233,16 +366,67 @@ void SampleStream::SeekToFrame(int64_t frame)
 // next look, and the start of the data is in memory meanwhile.)
 bool SampleStream::SeekRaw(int64_t offset)
 {
-    const bool moved = RawFile.IsOpen() && offset >= 0 && RawFile.Seek(offset, Origin::Begin);
+    if (!Files)
+        return false;
+    const bool moved = Files->RawFile.IsOpen() && offset >= 0 && Files->RawFile.Seek(offset, Origin::Begin);
     if (moved)
-        Ahead.Wake();
+        Files->Ahead.Wake();
     return moved;
 }
 
 bool SampleStream::SeekWav(int64_t offset)
 {
-    const bool moved = Wav.File.IsOpen() && Wav.SeekTo(offset);
+    if (!Files)
+        return false;
+    const bool moved = Files->Wav.File.IsOpen() && Files->Wav.SeekTo(offset);
     if (moved)
-        Ahead.Wake();
+        Files->Ahead.Wake();
     return moved;
+}
+
+void SampleStream::Restart()
+{
+    if (!Files)
+        return;
+    if (Files->RawFile.IsOpen())
+        SeekRaw(0);
+    else if (Files->Wav.IsOpen)
+        SeekWav(int64_t(Files->Wav.Info.DataOffset));
+}
+
+std::unique_ptr<PreparedBlockBuffer> SampleStream::PrepareBlockBuffer(int32_t blockFrames) const
+{
+    std::shared_ptr<StreamFiles> files;
+    StreamShape shape;
+    {
+        std::lock_guard<std::mutex> hold(FilesLock);
+        files = Files;
+        shape = Current;
+    }
+    uint64_t frameBytes = 0, blockBytes = 0;
+    if (!files || blockFrames <= 0 || shape.Channels <= 0 || shape.SampleBytes <= 0
+        || !CheckedMul(uint64_t(shape.Channels), uint64_t(shape.SampleBytes), frameBytes)
+        || !CheckedMul(frameBytes, uint64_t(blockFrames), blockBytes) || blockBytes > kLargestBlockBytes)
+        return nullptr;
+    auto prepared = std::unique_ptr<PreparedBlockBuffer>(new (std::nothrow) PreparedBlockBuffer);
+    if (!prepared)
+        return nullptr;
+    prepared->Buffer = new (std::nothrow) uint8_t[size_t(blockBytes)];
+    if (!prepared->Buffer)
+        return nullptr;
+    prepared->Of = files.get();
+    prepared->Bytes = size_t(blockBytes);
+    prepared->BlockFrames = blockFrames;
+    return prepared;
+}
+
+bool SampleStream::InstallBlockBuffer(PreparedBlockBuffer& prepared)
+{
+    if (!Files || prepared.Of != Files.get() || !prepared.Buffer)
+        return false;
+    std::swap(Files->ReadBuffer, prepared.Buffer);
+    std::swap(Files->ReadBufferBytes, prepared.Bytes);
+    std::lock_guard<std::mutex> hold(FilesLock);
+    Current.BlockFrames = prepared.BlockFrames;
+    return true;
 }

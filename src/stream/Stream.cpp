@@ -3,57 +3,36 @@
 #include "host/PlugIn.h"
 #include "stream/Checked.h"
 
-// No block runs: the caller holds the host's lock.
-void PlugIn::OpenStream()
-{
-    // Opening twice (a second Start without Stop) must not lose the first file and buffers.
-    CloseStream();
-
-    EndOfFile = 0;
-    Streaming = 0;
-    LastPercent = 0;
-
-    // A stream that fails a check stays closed: Streaming clear, no file, no buffer.
-    if (GetOutputCount() <= 1)
-        return;
-    const int32_t blockLength = HostPinFormat().Count;
-    char path[kPathBufferSize];
-    CopyFilePath(path, sizeof path);
-    if (blockLength <= 0 || path[0] == '\0')
-        return;
-
-    if (!Stream.Open(path, ProbeFile(path, nullptr), blockLength))
-        return;
-    Streaming = 1;
-    Dialog.Post(WM_SET_PROGRESS, 0, 0);
-}
-
-// No block runs. Leaves Streaming and the stream's shape as they are.
-void PlugIn::CloseStream()
-{
-    Stream.Close();
-}
-
-// Caller holds the host's lock. A negative percentage aims before the start: nothing moves.
+// The dialog's bar and buttons. Any thread but the processing thread, without the lock: the bytes
+// the seek lands on are read first, so that the block after it comes from memory.
 void PlugIn::SeekStreamToPercent(int32_t percent)
 {
-    if (!Streaming || percent < 0)
-        return;
-    // At most 100 % of a 64-bit length of frames (a file's, so far below 2^56).
-    Stream.SeekToFrame(int64_t(double(percent) / 100.0 * double(Stream.Shape().LengthFrames)));
+    Change change;
+    change.Origin = ChangeOrigin::SeekFromDialog;
+    change.Value = percent;
+    Transact(change);
 }
 
-// Parameter 9. A host thread, outside any block: the lock keeps the move apart from Process;
-// the bar is moved after it is released.
+// Parameter 9. A host thread, outside any block; the bar is moved after the lock is released.
 void PlugIn::SeekToPercent(int32_t percent)
 {
     if (percent > 100)
         percent = 99;
-    Lock();
-    SeekStreamToPercent(percent);
-    Unlock();
-    Dialog.PositionBar.SetPos(percent);
-    ParamChanged(ParamId::Position);
+    Change change;
+    change.Origin = ChangeOrigin::Seek;
+    change.Value = percent;
+    Transact(change, [this, percent](const ChangeResult&) {
+        PositionPercent = percent;
+        Dialog.Show(DialogPlug::ShowPosition);
+    });
+}
+
+// Any thread. Where a percentage of the stream's length lies; a negative one aims before the
+// start: -1, nothing moves. |percent| / 100 times a 32-bit length: the frame stays far inside 64
+// bits.
+int64_t PlugIn::PercentTarget(const StreamShape& shape, const WavInfo& header, int32_t percent)
+{
+    return SampleStream::FrameOffset(shape, header, int64_t(double(percent) / 100.0 * double(shape.LengthFrames)));
 }
 
 namespace {
@@ -97,29 +76,34 @@ int32_t PlugIn::GetBlockPosition()
     return result > INT32_MAX ? INT32_MAX : int32_t(result);
 }
 
-// Parameter 4, write. A host thread; takes the lock. A target past the end leaves the position.
+// Any thread. Where block (or second) `index` of parameter 4 lies; -1 when nothing moves there: a
+// negative index, no unit, or a target past the end.
+int64_t PlugIn::BlockTarget(const StreamShape& shape, const WavInfo& header, int32_t index)
+{
+    if (index < 0)
+        return -1;
+    if (shape.Type == Wave16) {
+        const int64_t unit = SecondBytes(header);
+        int64_t into = 0;
+        if (unit > 0 && CheckedMul(unit, int64_t(index), into) && uint64_t(into) < header.DataSize)
+            return int64_t(header.DataOffset) + into;
+        return -1;
+    }
+    const int64_t block = CallHost(HOST_GET_BLOCK_LENGTH, 1, 1);
+    const int64_t unit = Product(int64_t(GetOutputCount()) - 1, block, RawSampleBytes(shape.Type));
+    // The size measured at opening: measuring again would seek, and so clear the file's
+    // end-of-file state even when nothing moves.
+    int64_t target = 0;
+    if (unit > 0 && CheckedMul(unit, int64_t(index), target) && target <= int64_t(shape.FileBytes))
+        return target;
+    return -1;
+}
+
+// Parameter 4, write. A host thread: the landing is read first, the move made under the lock.
 void PlugIn::SetBlockPosition(int32_t index)
 {
-    Lock();
-    const StreamShape& shape = Stream.Shape();
-    const WavInfo& header = Stream.WavHeader();
-    if (index >= 0) {
-        if (shape.Type == Wave16) {
-            const int64_t unit = SecondBytes(header);
-            int64_t into = 0;
-            if (Stream.WavOpen() && unit > 0 && CheckedMul(unit, int64_t(index), into)
-                && uint64_t(into) < header.DataSize)
-                Stream.SeekWav(int64_t(header.DataOffset) + into);
-        } else {
-            const int64_t block = CallHost(HOST_GET_BLOCK_LENGTH, 1, 1);
-            const int64_t unit = Product(int64_t(GetOutputCount()) - 1, block, RawSampleBytes(shape.Type));
-            // The size measured at opening: measuring again would seek, and so clear the file's
-            // end-of-file state even when nothing moves.
-            int64_t target = 0;
-            if (Stream.RawOpen() && unit > 0 && CheckedMul(unit, int64_t(index), target)
-                && target <= int64_t(shape.FileBytes))
-                Stream.SeekRaw(target);
-        }
-    }
-    Unlock();
+    Change change;
+    change.Origin = ChangeOrigin::BlockPosition;
+    change.Value = index;
+    Transact(change);
 }

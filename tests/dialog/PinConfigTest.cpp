@@ -161,6 +161,7 @@ TEST_F(PinConfig, DialogFormatTakesTheFieldAsItStands)
         Dialog().PinKindList.SetCurSel(c.Kind);
         Dialog().DataTypeList.SetCurSel(c.DataType);
         platform::SetWindowText(Control(IDC_LENGTH), c.Field);
+        Dialog().TakePinChoice(); // as the dialog's handlers take the controls the user left
         Host->ClearTrace();
         const PinFormat format = Dialog().GetDialogPinFormat();
         EXPECT_EQ(format.Flags, c.Flags);
@@ -179,6 +180,7 @@ TEST_F(PinConfig, ANegativeLengthInTheFieldAddsNoPins)
     Host->SetPins({StatusPin()});
     Dialog().PinKindList.SetCurSel(kVector);
     Dialog().LengthEdit.SetText("-5");
+    Dialog().TakePinChoice();
     Host->ClearTrace();
     Host->SetInt(7, 2);
     EXPECT_THAT(Host->TraceOf(HOST_ADD_OUTPUT), IsEmpty());

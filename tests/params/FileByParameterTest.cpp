@@ -90,9 +90,9 @@ TEST(FileByParameter, ANewFileIsProbedShownMatchedAndLogged)
     EXPECT_THAT(s.H.StatusLines(), ElementsAre("NumChannel : 3", "StartData  : 0"));
     EXPECT_EQ(s.H.ChannelPins(), 3);
     EXPECT_THAT(s.H.LogLines(), ElementsAre("File Changed. [New FileName = " + s.Folder + "a.i16] "));
-    // The probe and the switch each hold the lock; the notifications come after it.
+    // The probe reads the file without the lock; the switch holds it; the notifications come after.
     EXPECT_THAT(s.H.Calls({HOST_LOCK, HOST_UNLOCK, HOST_IS_RUNNING, HOST_LOG, HOST_PARAM_CHANGED}),
-                ElementsAre("HOST_LOCK 0", "HOST_UNLOCK 0", "HOST_LOCK 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
+                ElementsAre("HOST_LOCK 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
                             "HOST_PARAM_CHANGED 0", "HOST_LOG 0", "HOST_PARAM_CHANGED 0", "HOST_PARAM_CHANGED 8",
                             "HOST_PARAM_CHANGED 10"));
     for (const refhost::TraceEntry& e : s.H.Host->TraceOf(HOST_PARAM_CHANGED))

@@ -151,8 +151,7 @@ TEST(LoadFileButton, AWavFileSetsTheChannelsFromItsHeader)
     EXPECT_THAT(s.H.StatusLines(), ElementsAre("Ext. : wav", "NumChannel : 6", "StartData  : 44"));
     EXPECT_THAT(s.H.LogLines(), ElementsAre("New FileName = " + path));
     EXPECT_THAT(s.H.Calls({HOST_MODAL, HOST_LOCK, HOST_UNLOCK, HOST_PARAM_CHANGED, HOST_LOG, HOST_IS_RUNNING}),
-                ElementsAre("HOST_MODAL 0", "HOST_MODAL 1", "HOST_LOCK 0", "HOST_UNLOCK 0", "HOST_PARAM_CHANGED 7",
-                            "HOST_LOCK 0", "HOST_LOG 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
+                ElementsAre("HOST_MODAL 0", "HOST_MODAL 1", "HOST_PARAM_CHANGED 7", "HOST_LOCK 0", "HOST_LOG 0", "HOST_IS_RUNNING 0", "HOST_UNLOCK 0",
                             "HOST_PARAM_CHANGED 0", "HOST_PARAM_CHANGED 8", "HOST_PARAM_CHANGED 10"));
     const auto adds = s.H.Host->TraceOf(HOST_ADD_OUTPUT);
     ASSERT_EQ(adds.size(), 5u);
@@ -176,6 +175,20 @@ TEST(LoadFileButton, AWavFileDisablesTheChannelChoiceThatWasEnabled)
     EXPECT_FALSE(s.H.ChannelListEnabled());
     EXPECT_THAT(s.H.States(), ElementsAre(std::pair<int32_t, int>(7, 0)));
     EXPECT_EQ(s.E().Dialog.NumChannelEnabled, 0);
+}
+
+// Eight channels is the most a stream carries, and the most the button takes without a message.
+TEST(LoadFileButton, AnEightChannelWavFileIsTakenWhole)
+{
+    ButtonScene s;
+    const std::string path = s.Dir.File("eight.wav");
+    WriteWav(path, 8, 20);
+    s.Load(path);
+    EXPECT_THAT(s.Answers.MessageBoxes(), IsEmpty());
+    EXPECT_EQ(s.H.ChannelItem(), 7);
+    EXPECT_EQ(s.E().SelChannels, 8);
+    EXPECT_EQ(s.H.ChannelPins(), 8);
+    EXPECT_THAT(s.H.Changed(), ElementsAre(7, 0, 8, 10));
 }
 
 TEST(LoadFileButton, AWavFileOfMoreThanEightChannelsIsTakenWithAMessageAndTheOldChannels)

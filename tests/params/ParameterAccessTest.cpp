@@ -84,6 +84,9 @@ TEST(SetParameter, SwitchesAndValuesWithoutNotification)
     EXPECT_EQ(h.Effect().Bypass, 1);
     h.Host->SetByte(3, 0);
     EXPECT_EQ(h.Effect().Bypass, 0);
+    // The byte is kept as it was written: 2 plays like 0, and a pause click sets it to 0.
+    h.Host->SetByte(3, 2);
+    EXPECT_EQ(h.Effect().Bypass, 2);
     h.Host->SetInt(512, 0);
     EXPECT_EQ(h.Effect().ProgressOn, 0);
     h.Host->SetInt(512, 7);
@@ -181,9 +184,10 @@ TEST(GetParameter, AnswersZeroAndWritesOnlyTheIdsItKnows)
     h.Effect().SelType = Float32;
     std::strcpy(h.Effect().FileName, "a.f32");
     std::strcpy(h.Effect().WorkingDir, "dir/");
-    // Parameters 7 and 9 read the controls: the channel list's selection and the bar's position.
-    h.Effect().Dialog.ChannelList.SetCurSel(5);
-    h.Effect().Dialog.PositionBar.SetPos(42);
+    // Parameters 7 and 9 read what the dialog shows: the channel list's choice and the bar's
+    // position.
+    h.Effect().ChannelItem = 5;
+    h.Effect().PositionPercent = 42;
     const struct { int32_t Id; int Bytes; std::vector<uint8_t> Expected; } cases[] = {
         {1, 1, {1}},
         {2, 1, {1}},

@@ -64,8 +64,8 @@ TEST(SaveSettings, ThreeChunksOf4And1024And1Bytes)
     std::strcpy(h.Effect().FilePath, "q.i08");
     h.Effect().AdjustBits = 1;
     h.Effect().Loop = 1;
-    h.Effect().Dialog.TypeList.SetCurSel(3);
-    h.Effect().Dialog.ChannelList.SetCurSel(6);
+    h.Effect().TypeItem = 3;
+    h.Effect().ChannelItem = 6;
     h.Host->SaveSettings();
     const auto saves = h.Host->TraceOf(HOST_SAVE_DATA);
     ASSERT_EQ(saves.size(), 3u);
@@ -81,8 +81,8 @@ TEST(SaveSettings, ThreeChunksOf4And1024And1Bytes)
 TEST(SaveSettings, AListWithoutSelectionIsSavedAs255)
 {
     Harness h;
-    h.Effect().Dialog.TypeList.SetCurSel(-1);
-    h.Effect().Dialog.ChannelList.SetCurSel(-1);
+    h.Effect().TypeItem = -1;
+    h.Effect().ChannelItem = -1;
     h.Host->SaveSettings();
     const auto block = h.Host->TraceOf(HOST_SAVE_DATA).at(1).Bytes;
     EXPECT_EQ(block[1021], 255);
@@ -161,6 +161,26 @@ TEST(LoadSettings, ARawFileBelowTheHostTakesTheChannelPinsTheHostRestored)
     EXPECT_THAT(s.H.Calls({HOST_LOCK, HOST_UNLOCK, HOST_ADD_OUTPUT, HOST_REMOVE_OUTPUT}), IsEmpty());
     EXPECT_THAT(s.H.Calls({HOST_LOAD_DATA}), ElementsAre("HOST_LOAD_DATA 4", "HOST_LOAD_DATA 1024", "HOST_LOAD_DATA 1"));
     EXPECT_EQ(s.H.Host->GetText(10), "FILE OPENED");
+}
+
+// A WAV file's header brings its channel count: a restored Wave16 choice leaves the channel list
+// and parameter 7 disabled, where a raw type enables both.
+TEST(LoadSettings, OnlyARawTypeEnablesTheChannelChoice)
+{
+    const struct { uint8_t Type; bool Enabled; } cases[] = {{Wave16, false}, {Integer16, true}};
+    for (const auto& c : cases) {
+        RestoreScene s;
+        const std::string path = s.Outside.File("st.wav");
+        WriteWav(path, 2, 30);
+        ASSERT_FALSE(s.H.ChannelListEnabled());
+        s.Restore(Block(c.Type == Wave16 ? path : "", 0, c.Type, 1));
+        EXPECT_EQ(s.H.ChannelListEnabled(), c.Enabled) << int(c.Type);
+        EXPECT_EQ(s.E().Dialog.NumChannelEnabled, c.Enabled ? 1 : 0) << int(c.Type);
+        if (c.Enabled)
+            EXPECT_THAT(s.H.States(), ElementsAre(std::pair<int32_t, int>(7, 1)));
+        else
+            EXPECT_THAT(s.H.States(), IsEmpty()) << "parameter 7 stays disabled";
+    }
 }
 
 TEST(LoadSettings, AWavFileWithOnlyTheStatusPinAddsItsPinsUnderTheLock)

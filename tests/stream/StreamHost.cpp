@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Clock.h"
+#include "platform/TestHooks.h"
 
 namespace streamtest {
 
@@ -33,6 +34,7 @@ void UseRealTicks() { platform::SetTickSource(nullptr); }
 StreamHost::StreamHost(int32_t channelPins, uint32_t flags, int32_t count)
 {
     SetPins(channelPins, flags, count);
+    platform::testhooks::WatchFileReadsOfThisThread();
     Hosts().push_back(this);
     Effect = new PlugIn(&Callback, uint32_t(Hosts().size() - 1), 0);
 }
@@ -146,7 +148,21 @@ int32_t StreamHost::Answer(int32_t opcode, int32_t index, intptr_t data)
         return BlockLength > 0 ? BlockLength : (Pins.empty() ? 0 : Pins[0].Format.Count);
     case HOST_GET_SAMPLE_FORMAT:
         return SampleFormat;
+    case HOST_IS_RUNNING:
+        return IsRunning;
+    case HOST_SET_PIN_FORMAT: {
+        const PinFormat* record = reinterpret_cast<const PinFormat*>(data);
+        if (!AcceptPinFormats || !record || index < 0 || index + 1 >= OutputCount())
+            return 0;
+        HostPin& pin = Pins[size_t(index)];
+        pin.Format.Flags = record->Flags;
+        pin.Format.Length = record->Length;
+        SetPinCount(index, record->Count);
+        return 1;
+    }
     case HOST_LOCK:
+        if (LockDepth == 0)
+            ReadsAtLock = platform::testhooks::FileReadsOfWatchedThread();
         ++LockDepth;
         ++LockCount;
         PositionAtLock = Effect ? StreamPosition() : -2;
@@ -156,7 +172,10 @@ int32_t StreamHost::Answer(int32_t opcode, int32_t index, intptr_t data)
             UnbalancedUnlock = true;
         else
             --LockDepth;
+        if (LockDepth == 0)
+            ReadsUnderLock += platform::testhooks::FileReadsOfWatchedThread() - ReadsAtLock;
         PositionAtUnlock = Effect ? StreamPosition() : -2;
+        StreamsAliveAtUnlock = StreamFiles::Alive();
         return 1;
     case HOST_PARAM_CHANGED:
         if (ParamChangedCount < int(std::size(ParamChanged)))

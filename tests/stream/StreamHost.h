@@ -40,6 +40,8 @@ public:
     // ---- The host's answers ----
     int32_t SampleFormat = HOST_SAMPLES_16BIT; // HOST_GET_SAMPLE_FORMAT
     int32_t BlockLength = 0;                   // HOST_GET_BLOCK_LENGTH; 0: pin 0's Count
+    int32_t IsRunning = 0;                     // HOST_IS_RUNNING
+    bool AcceptPinFormats = false;             // HOST_SET_PIN_FORMAT changes the pin (else ignored)
 
     // ---- Pins ----
     void SetPins(int32_t channelPins, uint32_t flags, int32_t count);
@@ -79,6 +81,10 @@ public:
     bool UnbalancedUnlock = false;
     // File position of the open stream when the last HOST_LOCK and HOST_UNLOCK arrived.
     int64_t PositionAtLock = -2, PositionAtUnlock = -2;
+    // Reads of the disk the thread that made the host made while it held the lock.
+    uint64_t ReadsUnderLock = 0;
+    // Open streams in the process (StreamFiles::Alive) when the last HOST_UNLOCK arrived.
+    int StreamsAliveAtUnlock = -1;
     // HOST_PARAM_CHANGED ids (recorded only outside Process, which sends none).
     int32_t ParamChanged[16] = {};
     int ParamChangedCount = 0;
@@ -91,6 +97,7 @@ private:
     void Link();
 
     PlugIn* Effect = nullptr;
+    uint64_t ReadsAtLock = 0;
     std::vector<HostPin> Pins;
     std::vector<PinFormat*> Records;
 };

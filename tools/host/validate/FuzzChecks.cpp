@@ -25,6 +25,9 @@ std::unique_ptr<Instance> Started(CheckContext& check, Module& module, int32_t s
     Settings settings;
     settings.BlockLength = 128;
     settings.SampleFormat = sampleFormat;
+    // Blocks run without end here: a trace of their every question would outgrow a 32-bit
+    // process once blocks come from memory. What Process may not call is checked all the same.
+    settings.TraceProcessCallbacks = false;
     auto host = check.NewInstance(module, settings);
     if (!host)
         return nullptr;

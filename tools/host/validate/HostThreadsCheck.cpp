@@ -101,6 +101,10 @@ void CheckHostThreads(CheckContext& check)
     Settings settings;
     settings.BlockLength = 64;
     settings.SampleFormat = HOST_SAMPLES_32BIT;
+    // Blocks run without end here, and the trace is not cleared between the operations: a trace
+    // of their every question would outgrow a 32-bit process. What Process may not call is
+    // checked all the same.
+    settings.TraceProcessCallbacks = false;
     auto host = check.NewInstance(*module, settings);
     if (!host)
         return;
