@@ -7,11 +7,6 @@
 // in which every block is the old file's or the new file's.
 //
 // Ten seconds by default; TESSARON_JACK_SECONDS changes it for a run by hand.
-//
-// DISABLED_ until every change prepares its disk work off the host's lock: the plug-in of today
-// reads the disk under it (a 30 ms stall per read) and reads the first block after a seek in
-// Process. Remove the prefix once that lands; until then run it by hand with
-//   build/native/bin/jack_changes_test --gtest_also_run_disabled_tests
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,7 +50,7 @@ std::string ChangesScript(double seconds)
     return script;
 }
 
-TEST(JackChanges, DISABLED_SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
+TEST(JackChanges, SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
 {
     const double seconds = SecondsFromEnvironment("TESSARON_JACK_SECONDS", 10);
     const std::string dir = testsupport::RunningTestDir();
