@@ -82,7 +82,7 @@ TEST_F(JackPlay, FilesReachACaptureClientBlockForBlock)
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
         const Played played = CheckPlayed(*capture, {file.get()}, false);
         ExpectOnlyXrunDamage(played, *Server, 2 * kRate);
-        EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+        ExpectPlayedFromTheStart(played, *Server);
         EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);
         EXPECT_THAT(outcome.Out, HasSubstr("played 2.000 s: 1500 blocks, 0 periods of silence"));
@@ -106,10 +106,12 @@ TEST_F(JackPlay, LoopsAndSeeksWhilePlaying)
 
     const Played played = CheckPlayed(*capture, {file.get()}, true);
     ExpectOnlyXrunDamage(played, *Server);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To, frames / 2) << Describe(played);
-    const uint64_t jumpedAfter = played.Jumps[0].AtFrame - uint64_t(played.LeadingSilence) * 64;
+    // Counted in the plug-in's blocks, not in the recording's frames: the recorder misses periods in
+    // xruns.
+    const uint64_t jumpedAfter = played.Jumps[0].AfterPlaying;
     EXPECT_GE(jumpedAfter, 3 * kRate / 2) << Describe(played);
     EXPECT_LT(jumpedAfter, 3 * kRate / 2 + kRate / 4) << Describe(played);
     EXPECT_LE(played.Gaps, 2) << Describe(played); // the seek holds the host's lock for a moment
@@ -131,7 +133,7 @@ TEST_F(JackPlay, EndsAtTheEndOfTheFileWithoutLoop)
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server, 468 * 64);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     EXPECT_EQ(played.LastFrame, 468 * 64 - 1) << Describe(played);
     EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
     EXPECT_THAT(outcome.Out, HasSubstr("status rose in block 469\n"));
@@ -157,7 +159,7 @@ TEST_F(JackPlay, ChangesTheFileAndThePinsWhilePlaying)
     const Played played = CheckPlayed(*capture, {first.get(), second.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFile, 0) << Describe(played);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].ToFile, 1) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To, 0) << Describe(played);
@@ -191,7 +193,7 @@ TEST_F(JackPlay, FollowsANewPeriodLength)
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To % kRate, 0) << Describe(played);
     EXPECT_LE(played.Jumps[0].To, played.Jumps[0].Expected) << Describe(played);
