@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -122,14 +121,19 @@ void JackServer::ReleaseName()
 
 bool JackServer::Launch(unsigned rate, unsigned period, bool realtime)
 {
+    // The log is a file without a name: the server writes to it and the test reads it, and it
+    // goes with them however they end.
     static int serial = 0;
-    if (!LogPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(LogPath, ignored);
+    CloseLog();
+    const std::string logPath = (std::filesystem::temp_directory_path() /
+                                 ("tessaron-jack-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".log"))
+                                    .string();
+    LogFd = ::open(logPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (LogFd < 0) {
+        Failure = "cannot make the server's log " + logPath + ": " + std::strerror(errno);
+        return false;
     }
-    LogPath = (std::filesystem::temp_directory_path() /
-               ("tessaron-jack-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".log"))
-                  .string();
+    ::unlink(logPath.c_str());
 
     // Everything the child needs is made here: between fork and exec it may only make system calls.
     const std::string program = FindProgram("jackd");
@@ -144,16 +148,12 @@ bool JackServer::Launch(unsigned rate, unsigned period, bool realtime)
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int log = ::open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (log < 0 || nothing < 0) {
-        Failure = "cannot write the server's log " + LogPath;
-        if (log >= 0)
-            ::close(log);
-        if (nothing >= 0)
-            ::close(nothing);
+    if (nothing < 0) {
+        Failure = std::string("cannot open /dev/null: ") + std::strerror(errno);
         return false;
     }
+    const int log = LogFd;
 
     const pid_t parent = ::getpid();
     Pid = ::fork();
@@ -171,7 +171,6 @@ bool JackServer::Launch(unsigned rate, unsigned period, bool realtime)
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    ::close(log);
     ::close(nothing);
     if (Pid < 0) {
         Pid = -1;
@@ -205,8 +204,14 @@ bool JackServer::Launch(unsigned rate, unsigned period, bool realtime)
 JackServer::~JackServer()
 {
     Stop();
-    std::error_code ignored;
-    std::filesystem::remove(LogPath, ignored);
+    CloseLog();
+}
+
+void JackServer::CloseLog()
+{
+    if (LogFd >= 0)
+        ::close(LogFd);
+    LogFd = -1;
 }
 
 void JackServer::Stop()
@@ -230,10 +235,18 @@ void JackServer::Stop()
 
 std::string JackServer::Log() const
 {
-    std::ifstream in(LogPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    if (LogFd < 0)
+        return text;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(LogFd, buffer, sizeof buffer, at);
+        if (got <= 0)
+            break;
+        text.append(buffer, size_t(got));
+        at += got;
+    }
+    return text;
 }
 
 int JackServer::XrunsOf(const std::string& client) const

@@ -53,12 +53,13 @@ private:
     bool Start(unsigned rate, unsigned period, bool realtime);
     bool TakeName(int k);
     void ReleaseName();
+    void CloseLog();
     bool Launch(unsigned rate, unsigned period, bool realtime);
 
     std::string ServerName;
     int NameLock = -1; // the lock file's descriptor, held while the name is this test's
     bool RealtimeGranted = false;
-    std::string LogPath;
+    int LogFd = -1; // the server's output, in a file without a name
     std::string Failure;
     pid_t Pid = -1;
 };
