@@ -131,8 +131,14 @@ TEST_F(Playing, UserPausesAndRewindsWhileBlocksRun)
     const int barBeforeRewind = BarPosition();
     const int rewoundAt = blocksDone; // blocks may run while the click is handled
     ASSERT_TRUE(Act().Click(IDC_REWIND));
-    EXPECT_EQ(BarPosition(), 0);
-    EXPECT_GT(barBeforeRewind, 0);
+    // Back at the start: no further on than the blocks run since the click began can have taken it
+    // (a bar of hundredths of the file), on a busy machine a few.
+    const int barAfterRewind = BarPosition();
+    const int blocksSinceRewind = blocksDone - rewoundAt;
+    constexpr int kBlocks = kFrames / kBlock;
+    EXPECT_LE(barAfterRewind, (blocksSinceRewind * 100 + kBlocks - 1) / kBlocks)
+        << blocksSinceRewind << " blocks since the rewind";
+    EXPECT_GT(barBeforeRewind, barAfterRewind);
 
     const refhost::ProcessReport report = Host->WaitProcessing();
     Host->Stop();
