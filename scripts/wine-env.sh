@@ -10,7 +10,7 @@ win64) WINEPREFIX=${WINEPREFIX:-$ROOT/build/wineprefix64} ;;
 esac
 WINEARCH=$WINE_KIND
 WINEDEBUG=${WINEDEBUG:--all}
-export WINEPREFIX WINEARCH WINEDEBUG
+export WINE_KIND WINEPREFIX WINEARCH WINEDEBUG
 
 # Inside an X display: makes the prefix once, with a virtual desktop (without a window manager
 # Wine waits about two seconds whenever a shown window is hidden or destroyed: the dialog fuzz
