@@ -26,14 +26,19 @@ std::set<std::string> Entries(const std::string& folder)
     return names;
 }
 
-TEST(RenderInterrupt, AnInterruptedRenderFailsAndLeavesTheTargetAsItWas)
+// Ten seconds of sound in `dir`, to be rendered paced at real time: a signal comes while it plays.
+void WriteLongWav(const testsupport::ScratchDir& dir)
 {
-    testsupport::ScratchDir dir;
-    // Ten seconds of sound, paced at real time: the signal comes while it plays.
     std::vector<int16_t> samples(size_t(8000) * 10);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(i * 31);
     testsupport::WriteBytes(dir.File("long.wav"), testsupport::SimpleWav(1, 8000, samples));
+}
+
+TEST(RenderInterrupt, AnInterruptedRenderFailsAndLeavesTheTargetAsItWas)
+{
+    testsupport::ScratchDir dir;
+    WriteLongWav(dir);
     {
         std::ofstream old(dir.File("take.wav"));
         old << "old";
@@ -86,10 +91,7 @@ std::string WaitForTemporary(const std::string& folder, const std::set<std::stri
 TEST(RenderInterrupt, AKilledRendersTemporaryFileGoesWithTheNextRenderOfTheTarget)
 {
     testsupport::ScratchDir dir;
-    std::vector<int16_t> samples(size_t(8000) * 10);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(i * 31);
-    testsupport::WriteBytes(dir.File("long.wav"), testsupport::SimpleWav(1, 8000, samples));
+    WriteLongWav(dir);
     const std::vector<std::string> paced = {"render", dir.File("long.wav"), "--speed", "1", "-o", dir.File("take.wav")};
 
     std::string killedOne;
