@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
 #include "SndfileDecode.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ using clitest::DecodeWithSndfile;
 
 TEST(BundledSample, PlaysBackEqualToTheSourceUpToTheBlockWhereTheStatusRose)
 {
-    const std::string output = (std::filesystem::temp_directory_path() / "tessaron-sample-out.wav").string();
-    std::filesystem::remove(output);
+    const std::string output = testsupport::RunningTestDir() + "sample-out.wav";
     constexpr int kBlock = 512;
 
     std::ostringstream out, err;
@@ -45,7 +44,6 @@ TEST(BundledSample, PlaysBackEqualToTheSourceUpToTheBlockWhereTheStatusRose)
     ASSERT_GE(played.samples.size(), wholeFrames * 2);
     for (size_t i = 0; i < wholeFrames * 2; ++i)
         ASSERT_EQ(played.samples[i], source.samples[i]) << "frame " << i / 2 << " channel " << i % 2;
-    std::filesystem::remove(output);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // running stream under the lock.
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
+#include "support/ScratchDir.h"
 
 namespace dialogtest {
 namespace {
@@ -24,10 +24,11 @@ constexpr int32_t kBlock = 32;
 constexpr int kChannels = 2;
 
 // A raw 16-bit file whose samples tell where they come from: frame f, channel c holds
-// f * 2 + c + 1, never 0, so silence and the first frame are both recognisable.
+// f * 2 + c + 1, never 0, so silence and the first frame are both recognisable. In the running
+// test's own folder.
 std::string WriteRawFile(const std::string& name, int frames)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path path = testsupport::RunningTestDir() + name;
     std::vector<int16_t> samples;
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < kChannels; ++c)
@@ -46,14 +47,7 @@ protected:
     void LoadRawFile(int frames)
     {
         Load(HOST_SAMPLES_16BIT, kBlock);
-        // Named after the test, so that test cases run side by side in their own processes
-        // keep to their own files.
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("tessaron-dialog-") + test->test_suite_name() + "-" + test->name();
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
-                c = '_';
-        Path = WriteRawFile(name + ".i16", frames);
+        Path = WriteRawFile("playing.i16", frames);
         ASSERT_FALSE(Path.empty());
         ASSERT_TRUE(Act().ChooseItem(IDC_TYPE_LIST, Integer16));
         ASSERT_TRUE(Act().ChooseItem(IDC_CHANNEL_LIST, kChannels - 1));
@@ -137,8 +131,14 @@ TEST_F(Playing, UserPausesAndRewindsWhileBlocksRun)
     const int barBeforeRewind = BarPosition();
     const int rewoundAt = blocksDone; // blocks may run while the click is handled
     ASSERT_TRUE(Act().Click(IDC_REWIND));
-    EXPECT_EQ(BarPosition(), 0);
-    EXPECT_GT(barBeforeRewind, 0);
+    // Back at the start: no further on than the blocks run since the click began can have taken it
+    // (a bar of hundredths of the file), on a busy machine a few.
+    const int barAfterRewind = BarPosition();
+    const int blocksSinceRewind = blocksDone - rewoundAt;
+    constexpr int kBlocks = kFrames / kBlock;
+    EXPECT_LE(barAfterRewind, (blocksSinceRewind * 100 + kBlocks - 1) / kBlocks)
+        << blocksSinceRewind << " blocks since the rewind";
+    EXPECT_GT(barBeforeRewind, barAfterRewind);
 
     const refhost::ProcessReport report = Host->WaitProcessing();
     Host->Stop();

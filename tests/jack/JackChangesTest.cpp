@@ -111,7 +111,7 @@ TEST(JackChanges, SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
     const Played played = CheckPlayed(capture, {first.get(), second.get()}, true);
     ExpectOnlyXrunDamage(played, server);
     EXPECT_EQ(played.FirstFile, 0) << Describe(played);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, server);
     EXPECT_EQ(played.Gaps, 0) << Describe(played);
     EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
     EXPECT_EQ(played.LastFile, 1) << Describe(played);

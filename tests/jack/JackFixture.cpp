@@ -52,6 +52,15 @@ void ExpectOnlyXrunDamage(const Played& played, const JackServer& server, uint64
     }
 }
 
+void ExpectPlayedFromTheStart(const Played& played, const JackServer& server)
+{
+    const int xruns = server.XrunsOf("");
+    const int64_t period = played.PeriodLengths.empty() ? 64 : int64_t(played.PeriodLengths[0]);
+    EXPECT_GE(played.FirstFrame, 0) << Describe(played);
+    EXPECT_EQ(played.FirstFrame % period, 0) << Describe(played);
+    EXPECT_LE(played.FirstFrame, period * kSlipPeriods * xruns) << Describe(played) << "; " << xruns << " xruns";
+}
+
 Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module)
 {
     std::ostringstream out, err;

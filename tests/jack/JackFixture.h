@@ -28,6 +28,11 @@ struct Outcome {
 // no such check.
 void ExpectOnlyXrunDamage(const Played& played, const JackServer& server, uint64_t soundFrames = 0);
 
+// Playing began at the file's first frame: the first sound the recorder heard is frame 0, or,
+// where the server counted xruns, a later whole period's (the recorder may have missed the first
+// periods, as it misses those a slip shows).
+void ExpectPlayedFromTheStart(const Played& played, const JackServer& server);
+
 // The JACK host's run, its words kept. `module` null: the module beside the test.
 Outcome RunHost(const refhost::jack::Options& options, refhost::Module* module = nullptr);
 

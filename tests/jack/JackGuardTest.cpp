@@ -90,7 +90,7 @@ TEST_F(JackGuard, APeriodWhoseLockIsBusyIsSilent)
     EXPECT_GT(busyPeriods, 0);
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     EXPECT_TRUE(played.Jumps.empty()) << Describe(played);
     // Every busy period reached the capture as silence, but those an xrun kept from it.
     EXPECT_GE(played.Gaps, busyPeriods - int(kSlipPeriods) * Server->XrunsOf("")) << Describe(played);
@@ -122,7 +122,7 @@ TEST_F(JackGuard, ARawFilesPositionIsRightAfterAPeriodChange)
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     // The frame reached, taken down to a whole block of the old length by the position, then to a
     // whole block of the new one: a step back of less than a new block, or none where the frame
     // reached was on a block of the new length already.

@@ -83,7 +83,7 @@ TEST_F(JackPlay, FilesReachACaptureClientBlockForBlock)
         ASSERT_EQ(outcome.Status, 0) << outcome.Err;
         const Played played = CheckPlayed(*capture, {file.get()}, false);
         ExpectOnlyXrunDamage(played, *Server, 2 * kRate);
-        EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+        ExpectPlayedFromTheStart(played, *Server);
         EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);
         EXPECT_THAT(outcome.Out, HasSubstr("played 2.000 s: 1500 blocks, 0 periods of silence"));
@@ -107,15 +107,14 @@ TEST_F(JackPlay, LoopsAndSeeksWhilePlaying)
 
     const Played played = CheckPlayed(*capture, {file.get()}, true);
     ExpectOnlyXrunDamage(played, *Server);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To, frames / 2) << Describe(played);
-    // Where in the recording: a capture client that slipped in an xrun recorded a few periods more
-    // or fewer before it.
-    const uint64_t jumpedAfter = played.Jumps[0].AtFrame - uint64_t(played.LeadingSilence) * 64;
-    const uint64_t slipped = uint64_t(kSlipPeriods) * 64 * uint64_t(Server->XrunsOf(""));
-    EXPECT_GE(jumpedAfter + slipped, 3 * kRate / 2) << Describe(played);
-    EXPECT_LT(jumpedAfter, 3 * kRate / 2 + kRate / 4 + slipped) << Describe(played);
+    // Counted in the plug-in's blocks, not in the recording's frames: the recorder misses periods in
+    // xruns.
+    const uint64_t jumpedAfter = played.Jumps[0].AfterPlaying;
+    EXPECT_GE(jumpedAfter, 3 * kRate / 2) << Describe(played);
+    EXPECT_LT(jumpedAfter, 3 * kRate / 2 + kRate / 4) << Describe(played);
     EXPECT_LE(played.Gaps, 2) << Describe(played); // the seek holds the host's lock for a moment
     // Blocks 1 to 750 hold frames 0 to 47999; block 751 meets the end and wraps.
     EXPECT_THAT(outcome.Out, HasSubstr("status rose in block 751\n"));
@@ -135,7 +134,7 @@ TEST_F(JackPlay, EndsAtTheEndOfTheFileWithoutLoop)
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server, 468 * 64);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     EXPECT_EQ(played.LastFrame, 468 * 64 - 1) << Describe(played);
     EXPECT_THAT(played.Jumps, IsEmpty()) << Describe(played);
     EXPECT_THAT(outcome.Out, HasSubstr("status rose in block 469\n"));
@@ -161,7 +160,7 @@ TEST_F(JackPlay, ChangesTheFileAndThePinsWhilePlaying)
     const Played played = CheckPlayed(*capture, {first.get(), second.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
     EXPECT_EQ(played.FirstFile, 0) << Describe(played);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].ToFile, 1) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To, 0) << Describe(played);
@@ -198,7 +197,7 @@ TEST_F(JackPlay, FollowsANewPeriodLength)
 
     const Played played = CheckPlayed(*capture, {file.get()}, false);
     ExpectOnlyXrunDamage(played, *Server);
-    EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+    ExpectPlayedFromTheStart(played, *Server);
     ASSERT_EQ(played.Jumps.size(), 1u) << Describe(played);
     EXPECT_EQ(played.Jumps[0].To % kRate, 0) << Describe(played);
     EXPECT_LE(played.Jumps[0].To, played.Jumps[0].Expected) << Describe(played);

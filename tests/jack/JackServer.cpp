@@ -5,19 +5,20 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestClients.h"
-
-extern char** environ;
 
 namespace jacktest {
 
@@ -42,6 +43,19 @@ std::string Tail(const std::string& text, size_t bytes)
     return text.size() <= bytes ? text : text.substr(text.size() - bytes);
 }
 
+// The full path of `name` along PATH, or "".
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
 } // namespace
 
 JackServer::JackServer(unsigned rate, unsigned period)
@@ -59,17 +73,74 @@ JackServer::JackServer(unsigned rate, unsigned period)
     Start(rate, period, false);
 }
 
+// Each of the names in turn: one that another test holds is passed over, and so is one that a
+// server outside the tests uses, or that finds the registry full (a later name may be that of an
+// entry a killed server left, which its name's next server takes over).
 bool JackServer::Start(unsigned rate, unsigned period, bool realtime)
 {
-    // A name of its own for each start: a server that failed may leave its name's files behind.
-    static int serial = 0;
-    if (!LogPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(LogPath, ignored);
+    std::string passedOver;
+    for (int k = 0; k < kNames; ++k) {
+        if (!TakeName(k))
+            continue;
+        if (Launch(rate, period, realtime))
+            return true;
+        const bool nameInUse = Failure.find("already active") != std::string::npos;
+        ReleaseName();
+        if (!nameInUse)
+            return false;
+        passedOver += "\n" + ServerName + ": " + Tail(Failure, 300);
     }
-    ServerName = "tessaron-test-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    LogPath = (std::filesystem::temp_directory_path() / (ServerName + ".log")).string();
+    Failure = "no JACK server name of the tests is free (the machine's JACK registry holds eight servers)" +
+              (passedOver.empty() ? std::string(": other tests hold all of them") : passedOver);
+    return false;
+}
 
+bool JackServer::TakeName(int k)
+{
+    const std::string lockPath = (std::filesystem::temp_directory_path() /
+                                  ("tessaron-jack-" + std::to_string(::getuid()) + "-" + std::to_string(k) + ".lock"))
+                                     .string();
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    NameLock = fd;
+    ServerName = "tessaron-test-" + std::to_string(k);
+    return true;
+}
+
+void JackServer::ReleaseName()
+{
+    if (NameLock >= 0)
+        ::close(NameLock);
+    NameLock = -1;
+}
+
+bool JackServer::Launch(unsigned rate, unsigned period, bool realtime)
+{
+    // The log is a file without a name: the server writes to it and the test reads it, and it
+    // goes with them however they end.
+    static int serial = 0;
+    CloseLog();
+    const std::string logPath = (std::filesystem::temp_directory_path() /
+                                 ("tessaron-jack-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".log"))
+                                    .string();
+    LogFd = ::open(logPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (LogFd < 0) {
+        Failure = "cannot make the server's log " + logPath + ": " + std::strerror(errno);
+        return false;
+    }
+    ::unlink(logPath.c_str());
+
+    // Everything the child needs is made here: between fork and exec it may only make system calls.
+    const std::string program = FindProgram("jackd");
+    if (program.empty()) {
+        Failure = "cannot start jackd (scripts/install-deps jack installs it)";
+        return false;
+    }
     const std::string rateText = std::to_string(rate), periodText = std::to_string(period);
     std::vector<std::string> words = {"jackd", "-n", ServerName, realtime ? "-R" : "-r", "-d", "dummy",
                                       "-r", rateText, "-p", periodText};
@@ -77,32 +148,50 @@ bool JackServer::Start(unsigned rate, unsigned period, bool realtime)
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0) {
+        Failure = std::string("cannot open /dev/null: ") + std::strerror(errno);
+        return false;
+    }
+    const int log = LogFd;
 
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    const int spawned = posix_spawnp(&Pid, "jackd", &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
+    const pid_t parent = ::getpid();
+    Pid = ::fork();
+    if (Pid == 0) {
+        // The server is told to stop when the thread that started it ends, by the test's own end or
+        // by a kill; if that happened already, it does not start.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(nothing, 0);
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+        // The server holds its name's lock too, until it has gone.
+        ::fcntl(NameLock, F_SETFD, 0);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(nothing);
+    if (Pid < 0) {
         Pid = -1;
-        Failure = "cannot start jackd (scripts/install-deps jack installs it)";
+        Failure = std::string("cannot start jackd: ") + std::strerror(errno);
         return false;
     }
 
     DeafEvents events;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
-        std::string reason;
-        if (auto probe = refhost::jack::JackClient::Open("probe", ServerName, events, reason))
-            return true;
+        // Whether the server is still there first: the probe is to reach this server, not
+        // another of the same name.
         int status = 0;
         if (::waitpid(Pid, &status, WNOHANG) == Pid) {
             Pid = -1;
             Failure = "jackd ended at its start:\n" + Tail(Log(), 2000);
             return false;
         }
+        std::string reason;
+        if (auto probe = refhost::jack::JackClient::Open("probe", ServerName, events, reason))
+            return true;
         if (std::chrono::steady_clock::now() > deadline) {
             Failure = "jackd did not answer within 15 s:\n" + Tail(Log(), 2000);
             Stop();
@@ -115,34 +204,49 @@ bool JackServer::Start(unsigned rate, unsigned period, bool realtime)
 JackServer::~JackServer()
 {
     Stop();
-    std::error_code ignored;
-    std::filesystem::remove(LogPath, ignored);
+    CloseLog();
+}
+
+void JackServer::CloseLog()
+{
+    if (LogFd >= 0)
+        ::close(LogFd);
+    LogFd = -1;
 }
 
 void JackServer::Stop()
 {
-    if (Pid <= 0)
-        return;
-    ::kill(Pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (::waitpid(Pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, &status, 0);
-            break;
+    if (Pid > 0) {
+        ::kill(Pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        while (::waitpid(Pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(Pid, SIGKILL);
+                ::waitpid(Pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Pid = -1;
     }
-    Pid = -1;
+    ReleaseName();
 }
 
 std::string JackServer::Log() const
 {
-    std::ifstream in(LogPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    if (LogFd < 0)
+        return text;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(LogFd, buffer, sizeof buffer, at);
+        if (got <= 0)
+            break;
+        text.append(buffer, size_t(got));
+        at += got;
+    }
+    return text;
 }
 
 int JackServer::XrunsOf(const std::string& client) const

@@ -5,6 +5,12 @@
 // client each xrun was the fault of. It runs with real-time scheduling where the machine grants it,
 // so that other work on the machine delays neither its clock nor its clients' periods;
 // TESSARON_JACK_REALTIME=0 asks for a server without (jackd -r).
+//
+// The server ends with the test however the test ends: it is told to stop (SIGTERM) when the
+// thread that started it goes, so a test killed outright leaves no server running. Its name is
+// one of a few fixed ones, each held through a lock file by the test (and the server) using it:
+// the machine's JACK registry has room for eight servers, and only a later server of the same
+// name frees the entry that a server which could not stop cleanly left behind.
 
 #include <string>
 #include <sys/types.h>
@@ -14,8 +20,9 @@ namespace jacktest {
 class JackServer {
 public:
     // Starts `jackd -n NAME -R -d dummy -r RATE -p PERIOD` (-r in place of -R where real-time
-    // scheduling is refused) and waits until a client can join. A name of this process's own keeps
-    // parallel tests apart.
+    // scheduling is refused) and waits until a client can join. The first free name of
+    // kNames keeps parallel tests, and test runs of other clones, apart. The calling thread must
+    // outlive the server.
     explicit JackServer(unsigned rate = 48000, unsigned period = 64);
     ~JackServer(); // Stop()
     JackServer(const JackServer&) = delete;
@@ -25,6 +32,7 @@ public:
     const std::string& Problem() const { return Failure; }
     const std::string& Name() const { return ServerName; }
     bool Realtime() const { return RealtimeGranted; }
+    pid_t ProcessId() const { return Pid; }
     void Stop();
 
     // The periods the server counted against `client` so far: those it was still running or
@@ -39,12 +47,19 @@ public:
     int LateClockPeriods() const;
     std::string Log() const;
 
+    static constexpr int kNames = 8; // the servers JACK's registry holds
+
 private:
     bool Start(unsigned rate, unsigned period, bool realtime);
+    bool TakeName(int k);
+    void ReleaseName();
+    void CloseLog();
+    bool Launch(unsigned rate, unsigned period, bool realtime);
 
     std::string ServerName;
+    int NameLock = -1; // the lock file's descriptor, held while the name is this test's
     bool RealtimeGranted = false;
-    std::string LogPath;
+    int LogFd = -1; // the server's output, in a file without a name
     std::string Failure;
     pid_t Pid = -1;
 };

@@ -90,7 +90,7 @@ TEST(JackXruns, NoMoreThanABaselineClientWithANormalOrAStallingDisk)
 
         const Played played = CheckPlayed(capture, {file.get()}, true);
         ExpectOnlyXrunDamage(played, server, uint64_t(std::ceil(seconds * kRate / 64)) * 64);
-        EXPECT_EQ(played.FirstFrame, 0) << Describe(played);
+        ExpectPlayedFromTheStart(played, server);
         EXPECT_TRUE(played.Jumps.empty()) << Describe(played);
         EXPECT_EQ(played.Gaps, 0) << Describe(played);
     }

@@ -1,5 +1,6 @@
 #include "PlayedCheck.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace jacktest {
@@ -23,11 +24,12 @@ Place DecodeFrame(const std::vector<const Pattern*>& files, float left, float ri
 }
 
 // A few periods ahead of where playing was, or behind, in the same file; `loop` frames long when
-// it loops (0 when it does not), so that a slip across the file's end counts too.
-bool IsSlip(const Place& expected, const Place& found, uint32_t period, int64_t loop)
+// it loops (0 when it does not), so that a slip across the file's end counts too. The frames it
+// slipped by, or 0 when it is no slip.
+int64_t SlipFrames(const Place& expected, const Place& found, uint32_t period, int64_t loop)
 {
     if (expected.File != found.File)
-        return false;
+        return 0;
     int64_t distance = found.Frame - expected.Frame;
     if (loop > 0) {
         distance %= loop;
@@ -37,7 +39,7 @@ bool IsSlip(const Place& expected, const Place& found, uint32_t period, int64_t 
             distance += loop;
     }
     const int64_t most = kSlipPeriods * int64_t(period);
-    return distance != 0 && distance % int64_t(period) == 0 && distance >= -most && distance <= most;
+    return distance % int64_t(period) == 0 && distance >= -most && distance <= most ? distance : 0;
 }
 
 } // namespace
@@ -50,6 +52,7 @@ Played CheckPlayed(const CaptureClient& capture, const std::vector<const Pattern
     Place next; // where playing goes on, once something played
     int silentRun = 0;
     uint64_t at = 0;
+    int64_t playing = 0; // frames of playing since the first block, once something played
     for (uint32_t length : capture.Periods()) {
         const uint64_t from = at;
         at += length;
@@ -58,6 +61,8 @@ Played CheckPlayed(const CaptureClient& capture, const std::vector<const Pattern
             silent = left[i] == 0.0f && right[i] == 0.0f;
         if (silent) {
             ++silentRun;
+            if (played.FirstFile >= 0)
+                playing += length;
             continue;
         }
         if (played.FirstFile < 0)
@@ -72,6 +77,8 @@ Played CheckPlayed(const CaptureClient& capture, const std::vector<const Pattern
 
         const Place start = DecodeFrame(files, left[from], right[from]);
         if (start.File < 0) {
+            if (played.FirstFile >= 0)
+                playing += length;
             if (played.BadPeriods++ == 0) {
                 std::ostringstream what;
                 what << "the period at frame " << from << " starts with (" << left[from] << ", " << right[from]
@@ -83,12 +90,19 @@ Played CheckPlayed(const CaptureClient& capture, const std::vector<const Pattern
         if (played.FirstFile < 0) {
             played.FirstFile = start.File;
             played.FirstFrame = start.Frame;
+            playing = start.Frame;
         } else if (!(start == next)) {
-            if (IsSlip(next, start, length, loop ? int64_t(files[size_t(start.File)]->Frames()) : 0))
+            const int64_t slip =
+                SlipFrames(next, start, length, loop ? int64_t(files[size_t(start.File)]->Frames()) : 0);
+            if (slip != 0) {
                 ++played.Slips;
-            else
-                played.Jumps.push_back({from, next.File, next.Frame, start.File, start.Frame});
+                playing += slip;
+            } else {
+                played.Jumps.push_back({from, uint64_t(std::max<int64_t>(playing, 0)), next.File, next.Frame,
+                                        start.File, start.Frame});
+            }
         }
+        playing += length;
         const Pattern& file = *files[size_t(start.File)];
         const int64_t frames = int64_t(file.Frames());
         int64_t position = start.Frame;
@@ -126,7 +140,7 @@ std::string Describe(const Played& played)
          << " bad periods" << (played.FirstBad.empty() ? "" : " (first: " + played.FirstBad + ")") << "; "
          << played.Slips << " slips; jumps:";
     for (const Jump& jump : played.Jumps)
-        text << " [at " << jump.AtFrame << ": file " << jump.FromFile << " frame " << jump.Expected << " -> file "
+        text << " [at " << jump.AtFrame << " after " << jump.AfterPlaying << " frames of playing: file " << jump.FromFile << " frame " << jump.Expected << " -> file "
              << jump.ToFile << " frame " << jump.To << "]";
     text << "; period lengths:";
     for (size_t i = 0; i + 1 < played.PeriodLengths.size(); i += 2)

@@ -21,6 +21,10 @@ constexpr int64_t kSlipPeriods = 8;
 
 struct Jump {
     uint64_t AtFrame = 0;      // where in the recording
+    // After how many frames of playing, counted by the plug-in's blocks: the periods heard, the
+    // silent ones between them, and those that the recorder missed in an xrun, which a slip or a
+    // first sound past the file's first frame shows.
+    uint64_t AfterPlaying = 0;
     int FromFile = -1;         // the file and frame playing would have gone on with
     int64_t Expected = -1;
     int ToFile = -1;           // the file and frame it went on with

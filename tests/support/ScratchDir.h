@@ -9,7 +9,8 @@
 
 namespace testsupport {
 
-// A folder of its own, removed with everything in it when the object goes.
+// A folder of its own (a name no other process or run has), removed with everything in it when
+// the object goes.
 class ScratchDir {
 public:
     // Below the running program's directory (the host directory), or in the system's temporary
@@ -29,8 +30,9 @@ private:
     std::string Root;
 };
 
-// A fresh folder named after the running test, with its trailing separator; the next run of the
-// same test removes it, so that a failed run leaves its files to look at.
+// A fresh folder named after the running test and of this run alone, with its trailing separator;
+// removed with everything in it when the test ends. TESSARON_KEEP_SCRATCH=1 keeps the folders of
+// ScratchDir and RunningTestDir, to look at what a test wrote.
 std::string RunningTestDir();
 
 // The directory of the running program, without a trailing separator.

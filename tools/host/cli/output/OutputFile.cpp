@@ -36,6 +36,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
     } else {
         if (!outsys::ResolveTarget(path, &file->TargetPath, reason))
             return nullptr;
+        outsys::RemoveLeftTemporaries(file->TargetPath);
         if (!outsys::CreateTemporaryBeside(file->TargetPath, &file->File, &file->TemporaryPath, &why)) {
             if (reason)
                 *reason = "cannot write " + Shown(path) + ": " + why;

@@ -24,6 +24,10 @@ bool ResolveTarget(const std::string& path, std::string* target, std::string* re
 // permissions are taken over. False with the system's reason.
 bool CreateTemporaryBeside(const std::string& target, FileId* file, std::string* temporary, std::string* reason);
 
+// Removes the temporary files beside `target` that earlier outputs to it left when they were
+// killed: those that no running output holds. Errors are passed over.
+void RemoveLeftTemporaries(const std::string& target);
+
 // Standard output in binary mode. `seekable` when it is a file whose bytes may be written again
 // (not a pipe, not opened for appending); `start` is where this output's first byte goes.
 bool OpenStandardOutput(FileId* file, bool* seekable, uint64_t* start, std::string* reason);

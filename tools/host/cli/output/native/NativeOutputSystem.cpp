@@ -1,6 +1,9 @@
 // The output's system calls on Linux.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,21 @@ std::string NameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id in a temporary name ".NAME.PID-N.partial" of `prefix` ".NAME.", or 0.
+long WriterOf(const std::string& entry, const std::string& prefix)
+{
+    const std::string tail = ".partial";
+    if (entry.size() <= prefix.size() + tail.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const std::string middle = entry.substr(prefix.size(), entry.size() - prefix.size() - tail.size());
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || dash + 1 == middle.size() ||
+        middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos)
+        return 0;
+    return std::stol(middle.substr(0, dash));
 }
 
 // Links nest at most this deep, as the system allows.
@@ -139,6 +157,8 @@ bool CreateTemporaryBeside(const std::string& target, FileId* file, std::string*
                 continue;
             return Failed(error, reason);
         }
+        // Held while this output lives, so that no later one takes the file for a left one.
+        (void)flock(fd, LOCK_EX | LOCK_NB);
         // The new file keeps the old one's permissions.
         if (replacing)
             (void)fchmod(fd, existing.st_mode & 07777);
@@ -146,6 +166,32 @@ bool CreateTemporaryBeside(const std::string& target, FileId* file, std::string*
         *temporary = candidate;
         return true;
     }
+}
+
+// A running output holds a lock on its temporary file from just after making it; one whose writer
+// has ended too is what a killed output left.
+void RemoveLeftTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + NameOf(target).substr(0, 120) + ".";
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent* entry = readdir(entries)) {
+        const long writer = WriterOf(entry->d_name, prefix);
+        if (writer <= 0 || writer == long(getpid()))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            kill(pid_t(writer), 0) != 0 && errno == ESRCH)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(entries);
 }
 
 bool OpenStandardOutput(FileId* file, bool* seekable, uint64_t* start, std::string* reason)

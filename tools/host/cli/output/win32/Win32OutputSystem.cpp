@@ -153,6 +153,28 @@ bool CreateTemporaryBeside(const std::string& target, FileId* file, std::string*
     }
 }
 
+// A running output keeps its temporary file open, so that it cannot be opened without sharing; one
+// that opens so is what a killed output left, and goes as it is closed.
+void RemoveLeftTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string pattern = folder + "." + NameOf(target).substr(0, 120) + ".*-*.partial";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::string path = folder + found.cFileName;
+        HANDLE left = CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (left != INVALID_HANDLE_VALUE)
+            CloseHandle(left);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 bool OpenStandardOutput(FileId* file, bool* seekable, uint64_t* start, std::string* reason)
 {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
