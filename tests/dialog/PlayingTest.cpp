@@ -128,6 +128,10 @@ TEST_F(Playing, UserPausesAndRewindsWhileBlocksRun)
     ASSERT_TRUE(PumpUntil([&] { return blocksDone >= pausedAt + 20; }));
     ASSERT_TRUE(Act().Click(IDC_PAUSE));
     ASSERT_TRUE(PumpUntil([&] { return blocksDone >= pausedAt + 40; }));
+    // The bar shows the position of at most 200 ms ago: wait until it shows one well past the
+    // start, so that the rewind has somewhere to go back from.
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition() >= 10; }));
+    ASSERT_LT(blocksDone.load(), 350) << "the run ended before the user could rewind";
     const int barBeforeRewind = BarPosition();
     const int rewoundAt = blocksDone; // blocks may run while the click is handled
     ASSERT_TRUE(Act().Click(IDC_REWIND));
