@@ -65,6 +65,12 @@ void CheckContext::Skip(const std::string& reason)
     SkipReason = reason;
 }
 
+void CheckContext::OwnError(const std::string& what)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    OwnErrors += (OwnErrors.empty() ? "" : "; ") + what;
+}
+
 bool CheckContext::Failed() const
 {
     std::lock_guard<std::mutex> guard(Lock);
@@ -93,8 +99,15 @@ std::unique_ptr<Module> CheckContext::LoadModule()
     Step("loading the module");
     std::string error;
     auto module = Module::Load(Setup.ModulePath, &error);
+    static bool loadedOnce = false;
+    if (!module && Setup.FirstOfRun && !loadedOnce) {
+        // Not once loaded: no check can run, and the run says so once.
+        child::Send({protocol::kUnloadable, error});
+        std::_Exit(0);
+    }
     if (!module)
         Fail("the module does not load: " + error);
+    loadedOnce = loadedOnce || module != nullptr;
     return module;
 }
 
@@ -132,7 +145,12 @@ CheckReport CheckContext::Report() const
     CheckReport report;
     report.Name = CheckName;
     report.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Began).count();
-    if (!Findings.empty()) {
+    if (!OwnErrors.empty()) {
+        report.Result = Outcome::Error;
+        report.Reason = "the validator's own error, not the module's: " + OwnErrors;
+        if (!Findings.empty())
+            report.Reason += "; what the module did after it may follow from it: " + Findings.front().Text;
+    } else if (!Findings.empty()) {
         report.Result = Outcome::Failed;
         for (size_t i = 0; i < Findings.size() && i < kFindingsShown; ++i) {
             report.Reason += (i ? "; " : "") + Findings[i].Text;

@@ -27,6 +27,7 @@ struct ChildSetup {
     uint64_t Seed = 0;
     SampleFiles Samples;
     std::chrono::milliseconds OperationTimeout{10000};
+    bool FirstOfRun = false; // the run's first child: its first load is the module's first
 };
 
 class CheckContext {
@@ -55,6 +56,9 @@ public:
     // other numbers or elsewhere, it is counted with the first.
     void Fail(const std::string& finding, const std::string& context = "");
     void Skip(const std::string& reason);
+    // The validator's own part failed (its host ran out of memory, its code threw): the check
+    // says nothing about the module, and what the module did after it may follow from it.
+    void OwnError(const std::string& what);
     // The host's findings about `host` as this check's, each followed by `context` ("[Play
     // Buffer, block length 7]"), then cleared in the host. True when there were none.
     bool TakeViolations(Instance& host, const std::string& context = "");
@@ -100,6 +104,7 @@ private:
     std::vector<Finding> Findings;
     size_t Unkept = 0;       // findings of kinds beyond those kept
     std::string SkipReason;
+    std::string OwnErrors;
 };
 
 // A name of a pin format as a person reads it: "Play Buffer", "Vector Float 32bit", ...

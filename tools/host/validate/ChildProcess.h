@@ -40,7 +40,15 @@ void PrepareChild();
 // The child's side of the results channel: `text` is what "channel=" carried.
 bool OpenParentChannel(const std::string& text);
 void WriteToParent(const std::string& line); // one line, the line end added
+// Ends the output of check `name` on the child's output stream (protocol::kOutputMark).
+void MarkOutput(const std::string& name);
+// Ends every process that the child started and that still runs (natively those of its process
+// group, on Windows those of its job) and answers how many there were.
+int EndProcessesLeftBehind();
 } // namespace detail
+
+// The status of a child that the module ended with exit(): the parent tells it from a crash.
+constexpr int kExitCalledStatus = 86;
 
 class ChildProcess {
 public:
@@ -56,6 +64,8 @@ public:
     Next NextLine(std::string& line, std::chrono::milliseconds patience);
     // The output lines that came since the last call.
     std::vector<std::string> TakeOutput();
+    // The output stream is at its end and read.
+    bool OutputEnded();
     void Kill();
     // Waits for the end (after Ended or Kill) and describes it: "" for a clean exit.
     std::string Finish();
@@ -70,6 +80,7 @@ public:
         std::vector<std::string> OutputLines;
         int Open = 2; // streams not yet at their end
         bool ResultsClosed = false;
+        bool OutputClosed = false;
     };
 
 private:

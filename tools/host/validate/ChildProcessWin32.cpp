@@ -1,6 +1,8 @@
-// The child process on Windows: CreateProcess of the running executable, an inherited pipe for
-// the results channel (its handle's number goes on the command line) and one for the child's
-// standard output and error.
+// The child process on Windows: CreateProcess of the running executable inside a job object, an
+// inherited pipe for the results channel (its handle's number goes on the command line) and one
+// for the child's standard output and error. What the module starts joins the job, and the job
+// ends everything in it when the child is done with. A process group of its own keeps the
+// console's Ctrl-C away from the child: the validator ends it.
 #if defined(_WIN32)
 
 #define WIN32_LEAN_AND_MEAN
@@ -9,8 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "ChildProcess.h"
+#include "Protocol.h"
 
 namespace refhost::validate::detail {
 
@@ -18,6 +23,31 @@ namespace {
 
 HANDLE ParentChannel = nullptr;
 std::mutex ChannelLock;
+
+// The job of each child, by its process handle: closed (and everything in it ended) with it.
+std::mutex JobsLock;
+std::vector<std::pair<HANDLE, HANDLE>> Jobs; // process, job
+
+HANDLE TakeJob(HANDLE process)
+{
+    std::lock_guard<std::mutex> guard(JobsLock);
+    for (auto it = Jobs.begin(); it != Jobs.end(); ++it)
+        if (it->first == process) {
+            const HANDLE job = it->second;
+            Jobs.erase(it);
+            return job;
+        }
+    return nullptr;
+}
+
+HANDLE FindJob(HANDLE process)
+{
+    std::lock_guard<std::mutex> guard(JobsLock);
+    for (const auto& entry : Jobs)
+        if (entry.first == process)
+            return entry.second;
+    return nullptr;
+}
 
 // One argument as the C runtime's parser reads it back.
 std::string Quoted(const std::string& arg)
@@ -78,9 +108,27 @@ bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::stri
     startup.hStdOutput = outputWrite;
     startup.hStdError = outputWrite;
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessA(executable, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &info);
+    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    const BOOL started = CreateProcessA(executable, command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
     const DWORD failure = GetLastError();
+    if (started) {
+        // In the job before it runs a line, so that all it starts is in the job too.
+        if (job && AssignProcessToJobObject(job, info.hProcess)) {
+            std::lock_guard<std::mutex> guard(JobsLock);
+            Jobs.emplace_back(info.hProcess, job);
+        } else if (job) {
+            CloseHandle(job);
+        }
+        ResumeThread(info.hThread);
+    } else if (job) {
+        CloseHandle(job);
+    }
     CloseHandle(resultsWrite);
     CloseHandle(outputWrite);
     if (!started) {
@@ -113,6 +161,8 @@ void CloseSource(intptr_t source)
 
 void KillProcess(intptr_t process)
 {
+    if (const HANDLE job = FindJob(HANDLE(process)))
+        TerminateJobObject(job, 3);
     TerminateProcess(HANDLE(process), 3);
 }
 
@@ -121,9 +171,15 @@ std::string WaitProcess(intptr_t process)
     WaitForSingleObject(HANDLE(process), INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(HANDLE(process), &code);
+    if (const HANDLE job = TakeJob(HANDLE(process))) {
+        TerminateJobObject(job, 3); // whatever is left of it ends with it
+        CloseHandle(job);
+    }
     CloseHandle(HANDLE(process));
     if (code == 0)
         return "";
+    if (code == DWORD(kExitCalledStatus))
+        return "the module called exit()";
     char text[96];
     if (code >= 0xC0000000u) {
         const char* what = code == 0xC0000005u ? " (an access violation)"
@@ -174,6 +230,39 @@ void WriteToParent(const std::string& line)
             return;
         done += wrote;
     }
+}
+
+void MarkOutput(const std::string& name)
+{
+    const std::string line = std::string(protocol::kOutputMark) + name + "\n";
+    DWORD wrote = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &wrote, nullptr);
+}
+
+int EndProcessesLeftBehind()
+{
+    // The processes of this process's job but itself.
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST List;
+        ULONG_PTR More[255];
+    } ids{};
+    if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        return 0;
+    const DWORD self = GetCurrentProcessId();
+    int ended = 0;
+    for (DWORD i = 0; i < ids.List.NumberOfProcessIdsInList && i < 256; ++i) {
+        const DWORD id = DWORD(ids.List.ProcessIdList[i]);
+        if (id == self)
+            continue;
+        if (HANDLE other = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            if (TerminateProcess(other, 3)) {
+                WaitForSingleObject(other, 2000);
+                ++ended;
+            }
+            CloseHandle(other);
+        }
+    }
+    return ended;
 }
 
 } // namespace refhost::validate::detail

@@ -36,12 +36,17 @@ struct Options {
     bool Steps = false;          // every step of every check on `err` as the child takes it
     std::vector<std::string> Only; // names of the checks to run (CheckNames()); empty: all of them
     int OperationTimeoutMs = 0;  // a step that takes longer hangs; 0: 10 s natively, 30 s on win32
+    // Asked often while the run goes on: true stops it (the person pressed Ctrl-C); the check in
+    // progress is reported as interrupted and the others as not run. Any thread.
+    bool (*StopRequested)() = nullptr;
 };
 
 // Runs every check; each reports pass/fail with its reason (the rule that broke, concretely:
 // "Process wrote 1 element past Count on pin 0 (Count 7) in block 1 [Play Buffer, block length
-// 7]"). Returns 0 when all passed, 1 when any failed, 2 when the options are unusable (the reason
-// on `err`). The module's own output and the child's diagnostics go to `err` unless Quiet.
+// 7]"). Returns a RunStatus (Report.h): 0 when all passed, 1 when the run could not be made (the
+// module cannot be loaded, an interrupt), 2 when the options are unusable (the reason on `err`), 3
+// when the module broke a rule, 4 for the validator's own error. The module's own output and the
+// child's diagnostics go to `err` unless Quiet, the first 64 KiB of it per child.
 int Run(const Options& options, std::ostream& out, std::ostream& err);
 
 // The checks, in the order they run.
