@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "AllocationCounter.h"
 #include "Child.h"
 #include "Protocol.h"
 
@@ -108,6 +109,8 @@ std::unique_ptr<Module> CheckContext::LoadModule()
     if (!module)
         Fail("the module does not load: " + error);
     loadedOnce = loadedOnce || module != nullptr;
+    if (module)
+        allocations::HookModule(module->NativeHandle());
     return module;
 }
 

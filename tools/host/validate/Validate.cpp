@@ -123,7 +123,7 @@ public:
                 std::string reason;
                 if (run.ExitCalled || ending == "the module called exit()")
                     reason = "the module called exit(), which ends the host's process";
-                else if (ending.empty() || ending.rfind("it exited with status", 0) == 0)
+                else if (run.CrashLine.empty() && (ending.empty() || ending.rfind("it exited with status", 0) == 0))
                     reason = "the module ended the host's process (" + (ending.empty() ? "status 0" : ending.substr(3)) + ")";
                 else
                     reason = "the module crashed: " + ending;
