@@ -82,6 +82,8 @@ bool CheckContext::TakeViolations(Instance& host, const std::string& context)
 {
     const std::vector<std::string> found = host.Violations();
     host.ClearViolations();
+    // What the trace held up to here is judged: a long check keeps only what came since.
+    host.ClearTrace();
     for (const std::string& violation : found)
         Fail(violation, context);
     return found.empty();

@@ -60,7 +60,8 @@ public:
     // says nothing about the module, and what the module did after it may follow from it.
     void OwnError(const std::string& what);
     // The host's findings about `host` as this check's, each followed by `context` ("[Play
-    // Buffer, block length 7]"), then cleared in the host. True when there were none.
+    // Buffer, block length 7]"), then cleared in the host with its trace. True when there were
+    // none.
     bool TakeViolations(Instance& host, const std::string& context = "");
     bool Failed() const;
     // A thread of the module is blocked for good (a deadlock): nothing after it can be trusted

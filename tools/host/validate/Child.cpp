@@ -238,6 +238,8 @@ int RunChildIfAsked(int argc, char** argv)
             names = SplitNames(value);
         else if (key == "channel")
             channel = value;
+        else if (key == "job")
+            detail::KnowOwnJob(value);
     }
     detail::PrepareChild();
     if (!detail::OpenParentChannel(channel)) {

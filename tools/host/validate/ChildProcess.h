@@ -25,7 +25,7 @@ struct Spawned {
     intptr_t Output = -1;  // read end of the child's standard output and error
 };
 // Starts this executable with `args` and "channel=<the results channel's number in the child>"
-// after them.
+// after them (on Windows also "job=<its job's handle>").
 bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::string* error);
 // Blocks for some bytes; 0 at the end of the stream or on a failure.
 long ReadSome(intptr_t source, char* buffer, unsigned long size);
@@ -45,6 +45,8 @@ void MarkOutput(const std::string& name);
 // Ends every process that the child started and that still runs (natively those of its process
 // group, on Windows those of its job) and answers how many there were.
 int EndProcessesLeftBehind();
+// On Windows the child's job, as "job=" carried it; natively nothing.
+void KnowOwnJob(const std::string& text);
 } // namespace detail
 
 // The status of a child that the module ended with exit(): the parent tells it from a crash.

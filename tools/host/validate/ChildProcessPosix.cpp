@@ -199,6 +199,8 @@ void MarkOutput(const std::string& name)
     }
 }
 
+void KnowOwnJob(const std::string&) {}
+
 int EndProcessesLeftBehind()
 {
     // The members of this process's group but itself, found in /proc.

@@ -8,6 +8,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -23,6 +25,7 @@ namespace {
 
 HANDLE ParentChannel = nullptr;
 std::mutex ChannelLock;
+HANDLE OwnJob = nullptr; // the child's: the job its parent made for it
 
 // The job of each child, by its process handle: closed (and everything in it ended) with it.
 std::mutex JobsLock;
@@ -96,10 +99,22 @@ bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::stri
         CloseHandle(resultsWrite);
         return false;
     }
+    // Inherited, so that the child can see what else runs in its job.
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    const HANDLE job = CreateJobObjectA(&inherited, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     std::string command = Quoted(executable);
     for (const std::string& arg : args)
         command += " " + Quoted(arg);
     command += " " + Quoted("channel=" + std::to_string(uintptr_t(resultsWrite)));
+    if (job)
+        command += " " + Quoted("job=" + std::to_string(uintptr_t(job)));
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -108,12 +123,6 @@ bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::stri
     startup.hStdOutput = outputWrite;
     startup.hStdError = outputWrite;
     PROCESS_INFORMATION info{};
-    const HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    if (job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
     const BOOL started = CreateProcessA(executable, command.data(), nullptr, nullptr, TRUE,
                                         CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
     const DWORD failure = GetLastError();
@@ -239,19 +248,24 @@ void MarkOutput(const std::string& name)
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &wrote, nullptr);
 }
 
+void KnowOwnJob(const std::string& text)
+{
+    OwnJob = HANDLE(uintptr_t(std::strtoull(text.c_str(), nullptr, 10)));
+}
+
 int EndProcessesLeftBehind()
 {
-    // The processes of this process's job but itself.
-    struct {
-        JOBOBJECT_BASIC_PROCESS_ID_LIST List;
-        ULONG_PTR More[255];
-    } ids{};
-    if (!QueryInformationJobObject(nullptr, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+    // The processes of this process's job but itself. The list's size is the system's: a buffer
+    // of room for 256 of them, read through its header.
+    alignas(JOBOBJECT_BASIC_PROCESS_ID_LIST) uint8_t buffer[sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 255 * sizeof(ULONG_PTR)] = {};
+    const auto* ids = reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
+    if (!OwnJob || !QueryInformationJobObject(OwnJob, JobObjectBasicProcessIdList, buffer, sizeof buffer, nullptr))
         return 0;
+    const ULONG_PTR* listed = reinterpret_cast<const ULONG_PTR*>(buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList));
     const DWORD self = GetCurrentProcessId();
     int ended = 0;
-    for (DWORD i = 0; i < ids.List.NumberOfProcessIdsInList && i < 256; ++i) {
-        const DWORD id = DWORD(ids.List.ProcessIdList[i]);
+    for (DWORD i = 0; i < ids->NumberOfProcessIdsInList && i < 256; ++i) {
+        const DWORD id = DWORD(listed[i]);
         if (id == self)
             continue;
         if (HANDLE other = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {

@@ -237,7 +237,9 @@ private:
                 run.Unloadable = fields[1];
                 run.Current.clear();
             } else if (kind == protocol::kEnd) {
+                // Done, even where something the module started still holds the channel open.
                 run.Ended = true;
+                return;
             }
         }
     }
