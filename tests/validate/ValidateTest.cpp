@@ -225,14 +225,41 @@ TEST(Validator, AModuleThatCannotBeLoadedIsReportedOnceWithTheSystemsReason)
 #endif
 }
 
-TEST(Validator, ListNamesTheChecksInTheOrderTheyRun)
+TEST(Validator, ListNamesTheChecksAndTheHelpTheExitStatuses)
 {
     const std::vector<std::string> names = CheckNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "load");
     for (const char* name : {"process", "allocation", "null-channel-buffer", "null-status-buffer", "held-memory"})
         EXPECT_THAT(names, ::testing::Contains(std::string(name)));
+
+    const Outcome help = Validate({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    for (const char* status : {"2 bad usage", "3 when the", "4 for the validator's own error", "4 the tool's own error"})
+        EXPECT_THAT(help.Out, HasSubstr(status));
 }
+
+#if defined(_WIN32)
+// Under Wine, as a user passes a path from the shell: an absolute Unix path, not an option.
+TEST(Validator, AnAbsoluteUnixPathNamesTheModuleUnderWine)
+{
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    const auto toUnix = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        GTEST_SKIP() << "not under Wine";
+    const std::string windows = Broken("none");
+    std::wstring wide(windows.begin(), windows.end());
+    char* unix = toUnix(wide.c_str());
+    ASSERT_NE(unix, nullptr);
+    const std::string path = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    ASSERT_EQ(path.front(), '/');
+    const Outcome run = Validate({path, "--strictness", "1", "-q", "--only", "load"});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_THAT(run.Out, HasSubstr("1 of 1 checks passed"));
+}
+#endif
 
 #if defined(_WIN32)
 bool AnyProcessNamed(const char* name)
