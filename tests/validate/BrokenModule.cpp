@@ -93,10 +93,10 @@ void TESSARON_STDCALL Destroy(KaEffect* e)
 void TESSARON_STDCALL GetEffectName(KaEffect*, char* name)
 {
 #if defined(BREAK_WRITE_OUTPUT)
-    // A megabyte on standard output, where a host has no console.
+    // A megabyte on standard output, where a host has no console; the last line without its end.
     static const std::string line(1023, 'x');
     for (int i = 0; i < 1024; ++i)
-        std::printf("%s\n", line.c_str());
+        std::printf(i < 1023 ? "%s\n" : "%s", line.c_str());
 #endif
     std::strncpy(name, "Broken", kEffectNameSize);
 }

@@ -15,23 +15,6 @@ namespace {
 // some 50 bytes a cycle as its free lists settle. An effect object left behind is more.
 constexpr int64_t kHeldPerCycle = 256;
 
-void OneCycle(CheckContext& check, Module& module, const std::string& context)
-{
-    auto host = check.NewInstance(module, {}, context);
-    if (!host)
-        return;
-    check.Step("RegisterParameters (" + context + ")");
-    host->RegisterParameters();
-    OfferFile(check, *host, check.Samples().Mono);
-    check.Step("Start and two blocks (" + context + ")");
-    host->Start();
-    host->ProcessBlocks(2);
-    check.Step("Stop (" + context + ")");
-    host->Stop();
-    check.TakeViolations(*host, "(" + context + ")");
-    check.Unload(host, "(" + context + ")");
-}
-
 } // namespace
 
 void CheckHeldMemory(CheckContext& check)
@@ -45,11 +28,11 @@ void CheckHeldMemory(CheckContext& check)
     }
     // The first cycles settle what a module keeps for good (its caches, its threads).
     for (int cycle = 1; cycle <= 4; ++cycle)
-        OneCycle(check, *module, "settling cycle " + std::to_string(cycle));
+        ShortLife(check, *module, "settling cycle " + std::to_string(cycle), true);
     const int cycles = check.Scaled(40, 200);
     const int64_t before = allocations::HeldBytes();
     for (int cycle = 1; cycle <= cycles && !check.Failed(); ++cycle)
-        OneCycle(check, *module, "cycle " + std::to_string(cycle) + " of " + std::to_string(cycles));
+        ShortLife(check, *module, "cycle " + std::to_string(cycle) + " of " + std::to_string(cycles), true);
     const int64_t held = allocations::HeldBytes() - before;
     if (!check.Failed() && held > kHeldPerCycle * cycles)
         check.Fail("memory held after unloads: " + std::to_string(held) + " bytes more after " + std::to_string(cycles) +

@@ -267,33 +267,45 @@ private:
     // said, and counted for the check it came in, up to the mark that ends the check's part.
     void Forward(ChildProcess& child, ChildRun& run)
     {
-        for (const std::string& line : child.TakeOutput()) {
-            if (line.rfind(protocol::kOutputMark, 0) == 0) {
-                const std::string name = line.substr(std::string(protocol::kOutputMark).size());
+        for (std::string line : child.TakeOutput()) {
+            // The mark ends a line of its own, or one the module left without its end.
+            const size_t mark = line.find(protocol::kOutputMark);
+            std::string markedName;
+            if (mark != std::string::npos) {
+                markedName = line.substr(mark + std::string(protocol::kOutputMark).size());
+                line.erase(mark);
+            }
+            if (mark == std::string::npos || !line.empty())
+                Take(run, line);
+            if (mark != std::string::npos) {
                 run.AnyMark = true;
-                if (!name.empty())
-                    run.Marked[name] = run.Pending;
+                if (!markedName.empty())
+                    run.Marked[markedName] = run.Pending;
                 run.Pending = {};
-                continue;
             }
-            if (!Opts.Quiet) {
-                if (run.Forwarded < kForwardedBytes) {
-                    const std::string shown = line.substr(0, kForwardedBytes - run.Forwarded);
-                    Err << "  | " << shown << "\n";
-                    run.Forwarded += shown.size() + 1;
-                    run.Unshown += line.size() - shown.size();
-                } else {
-                    run.Unshown += line.size() + 1;
-                }
+        }
+    }
+
+    // One line of the child's output.
+    void Take(ChildRun& run, const std::string& line)
+    {
+        if (!Opts.Quiet) {
+            if (run.Forwarded < kForwardedBytes) {
+                const std::string shown = line.substr(0, kForwardedBytes - run.Forwarded);
+                Err << "  | " << shown << "\n";
+                run.Forwarded += shown.size() + 1;
+                run.Unshown += line.size() - shown.size();
+            } else {
+                run.Unshown += line.size() + 1;
             }
-            const bool crashSays = SaysWhatCrashed(line);
-            if (run.CrashLine.empty() && !run.Current.empty() && crashSays)
-                run.CrashLine = line.substr(0, 240);
-            if (!crashSays && !IsSystemsNote(line) && run.AnyMark) {
-                if (run.Pending.Bytes == 0)
-                    run.Pending.First = line.substr(0, kOutputShown) + (line.size() > kOutputShown ? "..." : "");
-                run.Pending.Bytes += line.size() + 1;
-            }
+        }
+        const bool crashSays = SaysWhatCrashed(line);
+        if (run.CrashLine.empty() && !run.Current.empty() && crashSays)
+            run.CrashLine = line.substr(0, 240);
+        if (!crashSays && !IsSystemsNote(line) && run.AnyMark) {
+            if (run.Pending.Bytes == 0)
+                run.Pending.First = line.substr(0, kOutputShown) + (line.size() > kOutputShown ? "..." : "");
+            run.Pending.Bytes += line.size() + 1;
         }
     }
 
