@@ -1,8 +1,10 @@
 // The child process on Windows: CreateProcess of the running executable inside a job object, an
 // inherited pipe for the results channel (its handle's number goes on the command line) and one
-// for the child's standard output and error. What the module starts joins the job, and the job
-// ends everything in it when the child is done with. A process group of its own keeps the
-// console's Ctrl-C away from the child: the validator ends it.
+// for the child's standard output and error. What the module starts joins the job, and ends when
+// the child is done with. A process group of its own keeps the console's Ctrl-C away from the
+// child: the validator ends it. Under Wine the system's own services (the desktop, the service
+// and device managers) are started by the first process that needs them, in its job: they are
+// never ended.
 #if defined(_WIN32)
 
 #define WIN32_LEAN_AND_MEAN
@@ -41,6 +43,51 @@ HANDLE TakeJob(HANDLE process)
             return job;
         }
     return nullptr;
+}
+
+// A process of the system's own that Wine started from a process of the job.
+bool IsSystemsOwn(HANDLE process)
+{
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    if (!QueryFullProcessImageNameA(process, 0, path, &size))
+        return false;
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    static const char* const kServices[] = {"explorer.exe", "services.exe", "winedevice.exe", "plugplay.exe",
+                                            "rpcss.exe",    "svchost.exe",  "conhost.exe",    "wineboot.exe",
+                                            "winemenubuilder.exe"};
+    for (const char* service : kServices)
+        if (_stricmp(name, service) == 0)
+            return true;
+    return false;
+}
+
+// Ends the processes of `job` but `except` and the system's own; answers how many it ended.
+int EndJobProcesses(HANDLE job, DWORD except)
+{
+    // The list's size is the system's: a buffer of room for 256, read through its header.
+    alignas(JOBOBJECT_BASIC_PROCESS_ID_LIST) uint8_t buffer[sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 255 * sizeof(ULONG_PTR)] = {};
+    const auto* ids = reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
+    if (!job || !QueryInformationJobObject(job, JobObjectBasicProcessIdList, buffer, sizeof buffer, nullptr))
+        return 0;
+    const ULONG_PTR* listed = reinterpret_cast<const ULONG_PTR*>(buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList));
+    int ended = 0;
+    for (DWORD i = 0; i < ids->NumberOfProcessIdsInList && i < 256; ++i) {
+        const DWORD id = DWORD(listed[i]);
+        if (id == except)
+            continue;
+        if (HANDLE other = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id)) {
+            if (!IsSystemsOwn(other) && TerminateProcess(other, 3)) {
+                WaitForSingleObject(other, 2000);
+                ++ended;
+            }
+            CloseHandle(other);
+        }
+    }
+    return ended;
 }
 
 HANDLE FindJob(HANDLE process)
@@ -104,11 +151,6 @@ bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::stri
     inherited.nLength = sizeof inherited;
     inherited.bInheritHandle = TRUE;
     const HANDLE job = CreateJobObjectA(&inherited, nullptr);
-    if (job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
     std::string command = Quoted(executable);
     for (const std::string& arg : args)
         command += " " + Quoted(arg);
@@ -170,9 +212,9 @@ void CloseSource(intptr_t source)
 
 void KillProcess(intptr_t process)
 {
-    if (const HANDLE job = FindJob(HANDLE(process)))
-        TerminateJobObject(job, 3);
     TerminateProcess(HANDLE(process), 3);
+    if (const HANDLE job = FindJob(HANDLE(process)))
+        EndJobProcesses(job, 0);
 }
 
 std::string WaitProcess(intptr_t process)
@@ -181,7 +223,7 @@ std::string WaitProcess(intptr_t process)
     DWORD code = 0;
     GetExitCodeProcess(HANDLE(process), &code);
     if (const HANDLE job = TakeJob(HANDLE(process))) {
-        TerminateJobObject(job, 3); // whatever is left of it ends with it
+        EndJobProcesses(job, 0); // whatever is left of it ends with it
         CloseHandle(job);
     }
     CloseHandle(HANDLE(process));
@@ -255,28 +297,7 @@ void KnowOwnJob(const std::string& text)
 
 int EndProcessesLeftBehind()
 {
-    // The processes of this process's job but itself. The list's size is the system's: a buffer
-    // of room for 256 of them, read through its header.
-    alignas(JOBOBJECT_BASIC_PROCESS_ID_LIST) uint8_t buffer[sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 255 * sizeof(ULONG_PTR)] = {};
-    const auto* ids = reinterpret_cast<const JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
-    if (!OwnJob || !QueryInformationJobObject(OwnJob, JobObjectBasicProcessIdList, buffer, sizeof buffer, nullptr))
-        return 0;
-    const ULONG_PTR* listed = reinterpret_cast<const ULONG_PTR*>(buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList));
-    const DWORD self = GetCurrentProcessId();
-    int ended = 0;
-    for (DWORD i = 0; i < ids->NumberOfProcessIdsInList && i < 256; ++i) {
-        const DWORD id = DWORD(listed[i]);
-        if (id == self)
-            continue;
-        if (HANDLE other = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-            if (TerminateProcess(other, 3)) {
-                WaitForSingleObject(other, 2000);
-                ++ended;
-            }
-            CloseHandle(other);
-        }
-    }
-    return ended;
+    return EndJobProcesses(OwnJob, GetCurrentProcessId());
 }
 
 } // namespace refhost::validate::detail
