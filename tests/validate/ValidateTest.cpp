@@ -294,26 +294,32 @@ std::vector<int> ProcessesWith(const std::string& text)
 }
 #endif
 
+// A seed no other test uses: it is on the command line of this test's children, and of whatever
+// they fork, and of nothing another test runs beside it.
+const std::string kOwnSeed = "918273645";
+const std::string kOwnSeedArgument = "seed=" + kOwnSeed + std::string(1, '\0');
+
 TEST(Validator, NothingTheModuleStartedRunsOnAfterTheRun)
 {
-    const Outcome run = Validate({Broken("leave_process"), "--strictness", "1", "-q", "--only", "load", "--only", "reload"});
+    const Outcome run = Validate({Broken("leave_process"), "--strictness", "1", "--seed", kOwnSeed, "-q", "--only", "load",
+                                  "--only", "reload"});
     EXPECT_EQ(run.Status, 3) << run.Out;
 #if defined(_WIN32)
     EXPECT_FALSE(AnyProcessNamed("ping.exe"));
 #else
-    EXPECT_THAT(ProcessesWith("libvalidate_broken_leave_process"), ::testing::IsEmpty());
+    EXPECT_THAT(ProcessesWith(kOwnSeedArgument), ::testing::IsEmpty());
 #endif
 }
 
 #if !defined(_WIN32)
 TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
 {
-    const std::string module = Broken("hang");
-    outputtest::HelperProcess host(kHost, {"validate", module, "--strictness", "1", "--only", "table", "--timeout-ms", "600000", "-q"});
+    outputtest::HelperProcess host(kHost, {"validate", Broken("hang"), "--strictness", "1", "--seed", kOwnSeed, "--only",
+                                           "table", "--timeout-ms", "600000", "-q"});
     // The check is in progress once its child runs its watchdog beside the check's own thread.
     bool inProgress = false;
     for (int i = 0; i < 600 && !inProgress; ++i) {
-        for (int pid : ProcessesWith("module=" + module)) {
+        for (int pid : ProcessesWith(kOwnSeedArgument)) {
             DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
             int threads = 0;
             while (tasks && readdir(tasks))
@@ -332,7 +338,7 @@ TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
     EXPECT_THAT(out, HasSubstr("INTERRUPTED  table"));
     EXPECT_THAT(out, HasSubstr("INTERRUPTED: "));
     EXPECT_THAT(out, Not(HasSubstr("crashed")));
-    EXPECT_THAT(ProcessesWith("module=" + module), ::testing::IsEmpty());
+    EXPECT_THAT(ProcessesWith(kOwnSeedArgument), ::testing::IsEmpty());
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +163,9 @@ void PrepareChild()
 {
     const rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    // A validator that is killed (a second Ctrl-C) takes its child with it: the child's group is
+    // not the terminal's, so nothing else would end it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 bool OpenParentChannel(const std::string& text)

@@ -95,6 +95,10 @@ public:
     {
         bool first = true;
         while (!remaining.empty()) {
+            if (StopAsked()) {
+                Result.Interrupted = true;
+                return;
+            }
             std::vector<std::string> childArgs = args;
             childArgs.push_back("checks=" + Joined(remaining));
             if (first)
