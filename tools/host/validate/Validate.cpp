@@ -43,7 +43,8 @@ std::string Joined(const std::vector<std::string>& names)
 // of the check it came in.
 bool SaysWhatCrashed(const std::string& line)
 {
-    static const char* const kMarks[] = {"ERROR: AddressSanitizer", "WARNING: ThreadSanitizer", "ERROR: LeakSanitizer",
+    static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: ThreadSanitizer", "WARNING: ThreadSanitizer",
+                                         "ERROR: LeakSanitizer", "ERROR: UndefinedBehaviorSanitizer", "Sanitizer:DEADLYSIGNAL",
                                          "runtime error:", "terminate called", "Assertion", "pure virtual"};
     for (const char* mark : kMarks)
         if (line.find(mark) != std::string::npos)
