@@ -1,6 +1,7 @@
 #include "CheckContext.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "AllocationCounter.h"
 #include "Child.h"
@@ -89,7 +90,29 @@ bool CheckContext::TakeViolations(Instance& host, const std::string& context)
     return found.empty();
 }
 
+namespace {
+// Another thread has claimed the report and ends the process: this one waits for that.
+[[noreturn]] void WaitForTheEnd()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+} // namespace
+
 void CheckContext::Abandon(const std::string& finding)
+{
+    if (!ClaimReport())
+        WaitForTheEnd();
+    ReportAndEnd(finding);
+}
+
+void CheckContext::AbandonUnlessReported(const std::string& finding)
+{
+    if (ClaimReport())
+        ReportAndEnd(finding);
+}
+
+void CheckContext::ReportAndEnd(const std::string& finding)
 {
     Fail(finding);
     child::Unwatch();

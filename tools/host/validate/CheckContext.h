@@ -4,6 +4,7 @@
 // files, the steps it takes (each watched for a hang, the last one naming a crash) and the
 // findings it makes. A finding is one rule broken, said concretely; a check with none passes.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,11 @@ public:
     // and nothing can be taken down. Reports the check as failed with `finding` and ends the
     // child; the parent goes on with the next check in a new one.
     [[noreturn]] void Abandon(const std::string& finding);
+    // The watchdog's Abandon: nothing when the check has made its report meanwhile.
+    void AbandonUnlessReported(const std::string& finding);
+    // The check's one report: true for its first claimant only (the check's own end, or an
+    // abandon), so that a check that ends as its watchdog fires is reported once. Any thread.
+    bool ClaimReport() { return !Reported.exchange(true); }
 
     // Callbacks that reached no instance because the check itself made an effect the host knows
     // nothing of: they are not the module's fault.
@@ -88,11 +94,15 @@ public:
     CheckReport Report() const;
 
 private:
+    // The report claimed: `finding`, the report to the parent, and the end of the child.
+    [[noreturn]] void ReportAndEnd(const std::string& finding);
+
     const ChildSetup& Setup;
     const std::string CheckName;
     const std::chrono::steady_clock::time_point Began = std::chrono::steady_clock::now();
     Random Rolls;
     uint64_t ExcusedStrays = 0;
+    std::atomic<bool> Reported{false};
 
     // Findings that differ only in their numbers (a block, a pin, a length) are one kind: the
     // first is kept in full and the others counted.

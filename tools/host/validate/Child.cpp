@@ -88,7 +88,7 @@ void WatchForEver()
                                     (during == std::string::npos ? std::string() : what.substr(during));
         dog.Check = nullptr;
         guard.unlock();
-        check->Abandon(finding);
+        check->AbandonUnlessReported(finding);
     }
 }
 
@@ -188,11 +188,16 @@ void RunOne(const CheckEntry& entry, const ChildSetup& setup)
         check.Fail("a callback carried an effect pointer that is no effect LoadEffect returned (" +
                    std::to_string(strays - check.ExcusedStrayCallbacks()) + " such callbacks, the last " +
                    OpcodeName(strayAfter.LastOpcode) + ")");
+    child::Unwatch();
+    if (!check.ClaimReport()) {
+        // The watchdog abandoned the check as it ended, and ends the process.
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     const int leftBehind = detail::EndProcessesLeftBehind();
     if (leftBehind > 0)
         check.Fail("processes left behind: " + std::to_string(leftBehind) +
                    " processes the module started were still running when the check ended (the validator ended them)");
-    child::Unwatch();
     // What the module wrote reaches the parent before the result does: the mark ends the
     // check's part of the output.
     std::fflush(nullptr);
