@@ -140,17 +140,26 @@ TEST(HostPins, AddGoesBeforeTheStatusPinAndRemoveTakesTheLastChannelPin)
     EXPECT_THAT(host->Violations(), IsEmpty());
 }
 
-TEST(HostPins, RefusesACountThatNoBufferCouldHold)
+// A pin holds what a real host gives one; beyond it the host says no through its answer, and
+// only a negative Count is the plug-in's fault.
+TEST(HostPins, RefusesThroughItsAnswerAFormatNoRealHostWouldGive)
 {
     auto module = fake::MakeModule();
     auto host = Instance::Create(*module);
-    for (int32_t count : {-1, 0x7FFFFFFF}) {
+    const PinFormat before = host->PinRecord(0);
+    const int32_t largest = int32_t(refhost::kMaxPinBytes / 8);
+    for (int32_t count : {-1, 0x7FFFFFFF, largest + 1}) {
         PinFormat format = Format(PIN_PLAY_BUFFER, count);
-        Send(*host, HOST_SET_PIN_FORMAT, 0, intptr_t(&format));
-        EXPECT_EQ(host->PinRecord(0).Count, 0) << count;
-        EXPECT_EQ(host->PinBytes(0), 0u);
+        EXPECT_EQ(Send(*host, HOST_SET_PIN_FORMAT, 0, intptr_t(&format)), 0) << count;
+        EXPECT_EQ(host->PinRecord(0).Count, before.Count) << count;
+        EXPECT_EQ(host->PinBytes(0), size_t(before.Count) * 8) << count;
+        EXPECT_EQ(Send(*host, HOST_ADD_OUTPUT, host->PinCount() - 1, intptr_t(&format)), 0) << count;
+        EXPECT_EQ(host->PinCount(), 2) << count;
     }
-    EXPECT_EQ(host->Violations().size(), 2u);
+    EXPECT_EQ(host->Violations().size(), 2u); // the negative Count, set and added
+    PinFormat widest = Format(PIN_PLAY_BUFFER, largest);
+    EXPECT_EQ(Send(*host, HOST_SET_PIN_FORMAT, 0, intptr_t(&widest)), 1);
+    EXPECT_EQ(host->PinBytes(0), refhost::kMaxPinBytes);
 }
 
 TEST(HostPins, RefusedChangesLeaveThePinsAsTheyWere)

@@ -34,7 +34,7 @@ TEST(ValidateCommand, PassesThePlugInAndNamesTheRuleABrokenModuleBreaks)
         outputtest::HelperProcess host(kHost, {"validate", testsupport::HostDirectory() + "/" + kBroken, "--strictness", "1",
                                                "--only", "process", "-q"});
         const std::string out = host.Read(size_t(1) << 20);
-        EXPECT_EQ(host.Wait(), 1) << out;
+        EXPECT_EQ(host.Wait(), 3) << out;
         EXPECT_THAT(out, HasSubstr("FAIL  process"));
         EXPECT_THAT(out, HasSubstr("wrote 1 element past Count on pin 0"));
     }

@@ -5,10 +5,21 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#if defined(BREAK_LEAVE_PROCESS)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+#endif
 
 #include "host/Effect.h"
 #include "params/ParamRecords.h"
@@ -26,7 +37,24 @@ struct Effect : KaEffect {
     std::mutex FileLock; // guards File
     char File[kFileSize] = {};
     int32_t ModeValues[3] = {0, 1, 2}; // the list's value cells, valid for the effect's life
+    std::atomic<bool> UnusualFile{false}; // the file is not a stereo WAV file of 16 frames or more
 };
+
+// What the WAV header of `path` says: not two channels, or fewer than 16 frames of data.
+bool IsUnusualFile(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    uint8_t header[44] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    if (got < sizeof header)
+        return false;
+    const uint32_t channels = uint32_t(header[22]) | uint32_t(header[23]) << 8;
+    const uint32_t bytes = uint32_t(header[40]) | uint32_t(header[41]) << 8 | uint32_t(header[42]) << 16 | uint32_t(header[43]) << 24;
+    return channels != 2 || bytes / 4 < 16;
+}
 
 // What the settings' second chunk holds.
 #pragma pack(push, 1)
@@ -37,6 +65,7 @@ struct State {
     char File[kFileSize];
     uint32_t Stamp;    // 0, or with BREAK_SETTINGS_DRIFT the instance that saved it
     uint32_t Checksum; // of the bytes before it, plus one: a zero chunk never passes
+    uint8_t Last;      // 0, or with BREAK_LAST_BYTE_DRIFT the instance's lowest byte (not summed)
 };
 #pragma pack(pop)
 
@@ -52,10 +81,53 @@ uint32_t ChecksumOf(const State& state)
     return sum;
 }
 
-void TESSARON_STDCALL Destroy(KaEffect* e) { delete Self(e); }
-void TESSARON_STDCALL GetEffectName(KaEffect*, char* name) { std::strncpy(name, "Broken", kEffectNameSize); }
+void TESSARON_STDCALL Destroy(KaEffect* e)
+{
+#if defined(BREAK_LEAK_ON_UNLOAD)
+    (void)e; // the effect object stays behind on every unload
+#else
+    delete Self(e);
+#endif
+}
+
+void TESSARON_STDCALL GetEffectName(KaEffect*, char* name)
+{
+#if defined(BREAK_WRITE_OUTPUT)
+    // A megabyte on standard output, where a host has no console; the last line without its end.
+    static const std::string line(1023, 'x');
+    for (int i = 0; i < 1024; ++i)
+        std::printf(i < 1023 ? "%s\n" : "%s", line.c_str());
+#endif
+    std::strncpy(name, "Broken", kEffectNameSize);
+}
+
+#if defined(BREAK_LEAVE_PROCESS)
+// A process of the module's own that outlives the check, and holds what it inherited.
+void StartProcessOfItsOwn()
+{
+#if defined(_WIN32)
+    char command[] = "ping -n 120 127.0.0.1";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+#else
+    if (fork() == 0) {
+        sleep(120);
+        _exit(0);
+    }
+#endif
+}
+#endif
+
 void TESSARON_STDCALL Start(KaEffect* e)
 {
+#if defined(BREAK_LEAVE_PROCESS)
+    StartProcessOfItsOwn();
+#endif
 #if defined(BREAK_WRONG_EFFECT)
     // A callback from a copy of the effect's base part, not from the effect.
     KaEffect copy = *e;
@@ -73,10 +145,24 @@ int32_t TESSARON_STDCALL Process(KaEffect* e, void*, PinFormat** outputs, uint8_
     if (!outputs)
         return 1;
     const int32_t pins = Call(e, HOST_NUM_OUTPUTS);
+#if defined(BREAK_UNUSUAL_FILES)
+    if (Self(e)->UnusualFile.load())
+        return 0;
+#endif
     for (int32_t k = 0; k < pins; ++k) {
         PinFormat* pin = outputs[k];
-        if (!pin || !pin->Buffer || pin->Count <= 0)
+        bool skipNull = true;
+#if defined(BREAK_NULL_CHANNEL_BUFFER)
+        skipNull = k == pins - 1; // writes through a channel pin's null Buffer
+#elif defined(BREAK_NULL_STATUS_BUFFER)
+        skipNull = k != pins - 1; // writes through the status pin's null Buffer
+#endif
+        if (!pin || (skipNull && !pin->Buffer) || pin->Count <= 0)
             continue;
+#if defined(BREAK_WRITE_BEFORE_BUFFER)
+        if (k == 0)
+            static_cast<uint8_t*>(pin->Buffer)[-1] = 0x5A;
+#endif
         const size_t width = size_t(PinElementWidth(pin->Flags));
         size_t count = size_t(pin->Count);
 #if defined(BREAK_WRITE_PAST_COUNT)
@@ -143,6 +229,7 @@ void TESSARON_STDCALL SetParameter(KaEffect* e, int32_t id, void* value, uint32_
         const size_t length = end ? size_t(static_cast<const char*>(end) - text) : kFileSize - 1;
         std::memset(self->File, 0, kFileSize);
         std::memcpy(self->File, text, length);
+        self->UnusualFile = IsUnusualFile(self->File);
         break;
     }
     default:
@@ -180,7 +267,7 @@ int32_t TESSARON_STDCALL GetPinFormat(KaEffect* e, int32_t pin, int32_t selector
     return 1;
 }
 
-void* TESSARON_STDCALL GetDialogWindow(KaEffect*) { return nullptr; }
+[[maybe_unused]] void* TESSARON_STDCALL GetDialogWindow(KaEffect*) { return nullptr; }
 int32_t TESSARON_STDCALL Reserved1(KaEffect*, uint32_t) { return 0; }
 int32_t TESSARON_STDCALL Reserved2(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
 #if defined(BREAK_WRONG_POPS)
@@ -210,6 +297,9 @@ void TESSARON_STDCALL SaveSettings(KaEffect* e)
     state.Stamp = e->LoadArg2; // the instance, which a restore into another one cannot keep
 #endif
     state.Checksum = ChecksumOf(state);
+#if defined(BREAK_LAST_BYTE_DRIFT)
+    state.Last = uint8_t(e->LoadArg2); // the instance, in the chunk's last byte alone
+#endif
     Call(e, HOST_SAVE_DATA, sizeof magic, intptr_t(&magic));
     Call(e, HOST_SAVE_DATA, sizeof state, intptr_t(&state));
 }
@@ -262,6 +352,11 @@ int32_t TESSARON_STDCALL Reserved7(KaEffect*, uint32_t, uint32_t, uint32_t, uint
 
 void TESSARON_STDCALL RegisterParameters(KaEffect* e)
 {
+#if defined(BREAK_SANITIZER_REPORT)
+    // What a sanitizer that goes on after its report (a data race) writes, in a call that returns.
+    std::fprintf(stderr, "==1==WARNING: ThreadSanitizer: data race (pid=1)\n");
+    std::fflush(stderr);
+#endif
     Effect* self = Self(e);
     {
         ParamDescriptor d{};
@@ -335,9 +430,15 @@ void TESSARON_STDCALL RegisterParameters(KaEffect* e)
 using Reserved3Slot = int32_t(TESSARON_STDCALL*)(KaEffect*, uint32_t, uint32_t);
 using AnyFunction = void (*)(); // a slot of another signature goes into the table through it
 
+#if defined(BREAK_NULL_SLOT)
+constexpr auto kDialogWindowSlot = nullptr; // slot 14 left empty
+#else
+constexpr auto kDialogWindowSlot = GetDialogWindow;
+#endif
+
 const EffectOps kOps = {
     Destroy, GetEffectName, Start, Process, Stop, GetPinName, GetInputCount, GetOutputCount, HostQuery2, HostQuery3,
-    SetParameter, GetParameter, GetPinFormat, GetDialogWindow, Reserved1, Reserved2,
+    SetParameter, GetParameter, GetPinFormat, kDialogWindowSlot, Reserved1, Reserved2,
     reinterpret_cast<Reserved3Slot>(reinterpret_cast<AnyFunction>(Reserved3)), SaveSettings, LoadSettings, Reserved4, Notify, Reserved5,
     PinFormatChanged, Reserved6, Reserved7, RegisterParameters,
 };
@@ -346,8 +447,21 @@ const EffectOps kOps = {
 
 extern "C" {
 
+// An export that never returns.
+[[maybe_unused]] static void Forever()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 TESSARON_EXPORT KaEffect* TESSARON_STDCALL LoadEffect(HostCallback host, uint32_t loadArg2, uint32_t loadArg3)
 {
+#if defined(BREAK_EXIT_IN_LOAD)
+    std::exit(0); // as a module that gives up on its host
+#endif
+#if defined(BREAK_HANG_IN_LOAD)
+    Forever();
+#endif
     auto* effect = new Effect;
     effect->Ops = &kOps;
     effect->Host = host;
@@ -359,6 +473,9 @@ TESSARON_EXPORT KaEffect* TESSARON_STDCALL LoadEffect(HostCallback host, uint32_
 
 TESSARON_EXPORT void TESSARON_STDCALL GetInfoEffect(char* name, int32_t* value, EffectInfo* info)
 {
+#if defined(BREAK_HANG_IN_INFO)
+    Forever();
+#endif
     if (name)
         std::strncpy(name, "Broken", kEffectNameSize);
     if (value)
@@ -372,6 +489,10 @@ TESSARON_EXPORT void TESSARON_STDCALL GetInfoEffect(char* name, int32_t* value, 
 
 TESSARON_EXPORT int32_t TESSARON_STDCALL UnLoadEffect(KaEffect* effect)
 {
+#if defined(BREAK_HANG_IN_UNLOAD)
+    if (effect)
+        Forever();
+#endif
     if (effect)
         effect->Ops->Destroy(effect);
     return 1;

@@ -2,7 +2,9 @@
 // and checked.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "HostContext.h"
 
@@ -35,11 +37,37 @@ template <class T> T* As(intptr_t data) { return reinterpret_cast<T*>(data); }
 std::atomic<uint64_t> StrayCount{0};
 std::atomic<int32_t>  StrayOpcode{0};
 
+// The host's own failures in its answers. The text lives in a fixed buffer: the failure may be
+// that no memory is left.
+std::atomic<uint64_t> FaultCount{0};
+std::mutex FaultLock; // guards FaultText
+char FaultText[160] = {};
+
+void HostFault(int32_t opcode, const char* what) noexcept
+{
+    ++FaultCount;
+    std::lock_guard<std::mutex> guard(FaultLock);
+    std::snprintf(FaultText, sizeof FaultText, "%s: %s", OpcodeName(opcode).c_str(), what);
+}
+
+// The trace keeps the most recent entries: a plug-in that calls back in every block of a long run
+// must not take the host's memory with it.
+constexpr size_t kTraceEntriesKept = size_t(1) << 16;
+
 } // namespace
 
 StrayCallbackCount StrayCallbacks()
 {
     return StrayCallbackCount{StrayCount.load(), StrayOpcode.load()};
+}
+
+HostFaultCount HostFaults()
+{
+    HostFaultCount faults;
+    faults.Count = FaultCount.load();
+    std::lock_guard<std::mutex> guard(FaultLock);
+    faults.Last = FaultText;
+    return faults;
 }
 
 int32_t TESSARON_STDCALL Instance::Callback(KaEffect* effect, int32_t opcode, int32_t index, intptr_t data)
@@ -70,9 +98,14 @@ int32_t TESSARON_STDCALL Instance::Callback(KaEffect* effect, int32_t opcode, in
             return 0;
         }
         return self->Dispatch(effect, opcode, index, data);
+    } catch (const std::bad_alloc&) {
+        HostFault(opcode, "out of memory (std::bad_alloc)");
+    } catch (const std::exception& e) {
+        HostFault(opcode, e.what());
     } catch (...) {
-        return 0;
+        HostFault(opcode, "an exception");
     }
+    return 0;
 }
 
 // The questions a block may ask, answered at once. False for any other opcode.
@@ -118,6 +151,8 @@ int32_t Instance::Dispatch(KaEffect* effect, int32_t opcode, int32_t index, intp
     entry.PinCountAfter = PinCountCache.load();
     if (role != ThreadRole::Processing || Setup.TraceProcessCallbacks) {
         std::lock_guard<std::mutex> guard(RecordMutex);
+        if (TraceLog.size() >= kTraceEntriesKept)
+            TraceLog.erase(TraceLog.begin(), TraceLog.begin() + std::ptrdiff_t(kTraceEntriesKept / 2));
         TraceLog.push_back(std::move(entry));
     }
     return result;
@@ -284,6 +319,14 @@ int32_t Instance::ChangePins(int32_t opcode, int32_t index, intptr_t data, Trace
     entry.Pin = format;
     format.Buffer = nullptr;
     const int32_t count = int32_t(Pins.size());
+    if (opcode != HOST_REMOVE_OUTPUT) {
+        if (format.Count < 0) {
+            Violation(name + " with Count " + std::to_string(format.Count));
+            return 0;
+        }
+        if (!PinFits(format))
+            return 0; // more than the host gives a pin: refused, as a real host refuses it
+    }
 
     if (opcode == HOST_SET_PIN_FORMAT) {
         if (index < 0 || index >= count) {

@@ -71,11 +71,44 @@ Instance* FindInstance(uint32_t id)
 
 // ---- Operation scope ----
 
+namespace {
+std::atomic<OperationWatcher> Watcher{nullptr};
+
+const char* const kSlotNames[kEffectOpCount] = {
+    "Destroy", "GetEffectName", "Start", "Process", "Stop", "GetPinName", "GetInputCount", "GetOutputCount",
+    "HostQuery2", "HostQuery3", "SetParameter", "GetParameter", "GetPinFormat", "GetDialogWindow", "Reserved1",
+    "Reserved2", "Reserved3", "SaveSettings", "LoadSettings", "Reserved4", "Notify", "Reserved5",
+    "PinFormatChanged", "Reserved6", "Reserved7", "RegisterParameters"};
+
+// The first null slot of the effect's table, said as the host reports it; "" when there is none.
+std::string NullSlot(const KaEffect* effect)
+{
+    if (!effect->Ops)
+        return "the effect's table of operations is null";
+    void* slots[kEffectOpCount];
+    static_assert(sizeof slots == sizeof(EffectOps), "one pointer per slot");
+    std::memcpy(slots, effect->Ops, sizeof slots);
+    for (int i = 0; i < kEffectOpCount; ++i)
+        if (!slots[i])
+            return "slot " + std::to_string(i + 1) + " (" + kSlotNames[i] + ") of the effect's table is null";
+    return "";
+}
+} // namespace
+
+void WatchOperations(OperationWatcher watcher) { Watcher = watcher; }
+
+const char* EffectSlotName(int number)
+{
+    return number >= 1 && number <= kEffectOpCount ? kSlotNames[number - 1] : "";
+}
+
 Instance::OperationScope::OperationScope(Instance& host, const char* operation, int32_t id)
     : Host(host), Operation(operation), Current(detail::ThisThread()), Saved(Current)
 {
     Current.During = operation;
     Current.Id = id;
+    if (OperationWatcher watcher = Watcher.load())
+        watcher(operation);
 }
 
 Instance::OperationScope::~OperationScope()
@@ -83,6 +116,8 @@ Instance::OperationScope::~OperationScope()
     Host.AfterCall(Operation);
     Current.During = Saved.During;
     Current.Id = Saved.Id;
+    if (OperationWatcher watcher = Watcher.load())
+        watcher(Current.During ? Current.During : "");
 }
 
 void Instance::OperationScope::Threw()
@@ -138,6 +173,13 @@ std::unique_ptr<Instance> Instance::Create(Module& module, const Settings& setti
         detail::UnregisterInstance(self->InstanceId);
         if (error)
             *error = "LoadEffect returned no effect";
+        return nullptr;
+    }
+    if (const std::string nullSlot = NullSlot(effect); !nullSlot.empty()) {
+        // Nothing of such an effect can be called safely; it is left as it is.
+        detail::UnregisterInstance(self->InstanceId);
+        if (error)
+            *error = nullSlot;
         return nullptr;
     }
     if (KaEffect* seen = self->EffectDuringLoad.load(); seen && seen != effect)
@@ -383,14 +425,21 @@ PinFormat Instance::GetPinFormatParam()
 uint8_t* Pin::Elements() { return Storage.data() + kGuardBytes; }
 const uint8_t* Pin::Elements() const { return Storage.data() + kGuardBytes; }
 
+bool PinFits(const PinFormat& format)
+{
+    const size_t width = size_t(PinElementWidth(format.Flags));
+    return format.Count >= 0 && (width == 0 || size_t(format.Count) <= kMaxPinBytes / width);
+}
+
 void Instance::AllocatePin(Pin& pin, const PinFormat& format)
 {
     pin.Format = format;
     const size_t width = size_t(PinElementWidth(format.Flags));
     size_t bytes = format.Count > 0 ? size_t(format.Count) * width : 0;
-    if (format.Count < 0 || bytes > kMaxPinBytes) {
-        // The record must never promise more than the buffer holds: Process fills Count elements.
-        Violation("pin format with Count " + std::to_string(format.Count) + " refused");
+    if (!PinFits(format)) {
+        // The plug-in's requests were refused before they came here; a format of the host's own
+        // that cannot be had gives an empty pin. The record must never promise more than the
+        // buffer holds: Process fills Count elements.
         pin.Format.Count = 0;
         bytes = 0;
     }
@@ -519,6 +568,10 @@ void Instance::RefreshPinFormats()
             continue;
         if (record.Buffer != buffer)
             Violation("GetPinFormat changed the Buffer of pin " + std::to_string(i));
+        if (record.Count < 0)
+            Violation("GetPinFormat described pin " + std::to_string(i) + " with Count " + std::to_string(record.Count));
+        if (!PinFits(record))
+            continue; // the pin keeps what it had, as a host refuses a pin it cannot give
         SetPinFormatByHost(i, record);
     }
 }
@@ -691,19 +744,27 @@ void Instance::Violation(const std::string& what)
     if (current.During && *current.During)
         line = std::string("during ") + current.During + ": " + what;
     std::lock_guard<std::mutex> guard(RecordMutex);
-    Problems.push_back(std::move(line));
+    // A plug-in that breaks a rule in every block says so once per block: the first are kept.
+    if (Problems.size() < kViolationsKept)
+        Problems.push_back(std::move(line));
+    else
+        ++ProblemsNotKept;
 }
 
 std::vector<std::string> Instance::Violations() const
 {
     std::lock_guard<std::mutex> guard(RecordMutex);
-    return Problems;
+    std::vector<std::string> all = Problems;
+    if (ProblemsNotKept)
+        all.push_back("and " + std::to_string(ProblemsNotKept) + " more findings that were not kept");
+    return all;
 }
 
 void Instance::ClearViolations()
 {
     std::lock_guard<std::mutex> guard(RecordMutex);
     Problems.clear();
+    ProblemsNotKept = 0;
 }
 
 std::vector<TraceEntry> Instance::Trace() const

@@ -208,6 +208,24 @@ struct StrayCallbackCount {
 };
 StrayCallbackCount StrayCallbacks();
 
+// A watcher of the host's calls into the plug-in: told, on the thread that calls, the operation
+// that thread is in whenever it changes ("" when none), so that it can name a call that never
+// returns. Set once, before any instance is made.
+using OperationWatcher = void (*)(const char* operation);
+void WatchOperations(OperationWatcher watcher);
+
+// The name of slot `number` (1-based) of the effect's table ("GetPinFormat"); "" out of range.
+const char* EffectSlotName(int number);
+
+// Failures inside the host's own answer to a callback (it ran out of memory, its own code threw):
+// the plug-in was answered 0 through no fault of its own, so they are the host's errors, never a
+// rule the plug-in broke. Counted for the whole process, with the last one said. Any thread.
+struct HostFaultCount {
+    uint64_t Count = 0;
+    std::string Last; // "HOST_NUM_OUTPUTS: std::bad_alloc"
+};
+HostFaultCount HostFaults();
+
 // ---------------------------------------------------------------------------------------------
 // A host-owned output pin: its record and its buffer with guard bytes on both sides of the
 // elements, so that a write before the buffer shows as well as one past its Count.
@@ -221,7 +239,12 @@ struct Pin {
 constexpr size_t  kGuardBytes = 32;
 constexpr uint8_t kGuardValue = 0xA5;
 constexpr int32_t kMaxPins = 64;              // a runaway add is refused beyond this
-constexpr size_t  kMaxPinBytes = 64u << 20;   // a hostile Count is refused beyond this
+// The most a pin's buffer holds: what a real host gives a pin, its longest block (65 536
+// elements) of its widest element (8 bytes). A format the plug-in asks for beyond it is refused
+// through the host's answer (0) and the pin keeps what it had; so 64 pins stay within 32 MiB.
+constexpr size_t  kMaxPinBytes = size_t(65536) * 8;
+// Whether a pin of `format` can be had: a Count of 0 or more whose elements fit kMaxPinBytes.
+bool PinFits(const PinFormat& format);
 
 // The host's project: its pins, the parameter values it holds and the plug-in's chunks.
 //
@@ -311,7 +334,8 @@ class Instance {
 public:
     // Asks GetInfoEffect (the pin count of a new effect), creates those pins, calls LoadEffect
     // with the instance id as its second argument, then asks GetPinFormat (selector 1) for every
-    // pin. Null, with a reason in `error`, when LoadEffect returns null.
+    // pin. Null, with a reason in `error`, when LoadEffect returns null or an effect whose table
+    // has a null slot (the slot is named; none of the effect's operations is called).
     static std::unique_ptr<Instance> Create(Module& module, const Settings& settings = {},
                                             std::string* error = nullptr);
     ~Instance(); // Unload() unless done
@@ -547,6 +571,8 @@ private:
     mutable std::mutex RecordMutex;
     std::vector<TraceEntry> TraceLog;
     std::vector<std::string> Problems;
+    static constexpr size_t kViolationsKept = 4096;
+    uint64_t ProblemsNotKept = 0;
     std::vector<std::string> LogLines;
     std::vector<ParamCopy> Registered;
     std::map<int32_t, uint8_t> Enabled;

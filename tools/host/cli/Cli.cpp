@@ -14,8 +14,9 @@ const char* const kVersion = "tessaron-host 1.0.0";
 namespace {
 
 constexpr const char* kExitStatuses =
-    "Exit status: 0 done, 1 failed (a file, the module, the disk, an interrupt), 2 bad usage,\n"
-    "3 the module broke a rule of the host interface (the work itself is complete).";
+    "Exit status: 0 done (validate: every check passed), 1 failed to run (a file, the module, the disk,\n"
+    "an interrupt), 2 bad usage, 3 the module broke a rule of the host interface (the work itself is\n"
+    "complete), 4 the tool's own error (validate: its host failed, whatever the module did).";
 
 } // namespace
 
@@ -28,6 +29,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
     app.footer(kExitStatuses);
+    // Under Wine an absolute Unix path ("/work/x.dll") is an argument, not a Windows-style option;
+    // the commands inherit this when they are added.
+    app.allow_windows_style_options(false);
     bool json = false, quiet = false;
     app.add_flag("--json", json, "results and events as JSON, one object per line");
     app.add_flag("-q,--quiet", quiet, "only failures and warnings");

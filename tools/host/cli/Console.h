@@ -18,7 +18,8 @@ enum ExitStatus : int {
     kDone = 0,          // the command did what it was asked
     kFailed = 1,        // it could not (a file, the module, the disk, an interrupt)
     kUsage = 2,         // the command line was wrong
-    kContractBroken = 3 // the module broke a rule of the host interface (the work is still complete)
+    kContractBroken = 3, // the module broke a rule of the host interface (the work is still complete)
+    kOwnError = 4        // the tool's own part failed (validate: its host), whatever the module did
 };
 
 // `text` fit for one line of a terminal: control characters (a newline in a file name, an escape

@@ -1,5 +1,6 @@
-// The counting allocation functions: replaced for the whole executable that links the validator.
-// Counting costs one thread-local flag per allocation and only the thread that asked counts.
+// The counting allocation functions natively: replaced for the whole executable that links the
+// validator. Counting costs one thread-local flag per allocation and only the thread that asked
+// counts. The Windows side is AllocationHooksWin32.cpp.
 
 #include "AllocationCounter.h"
 
@@ -22,9 +23,12 @@
 
 #if !defined(_WIN32)
 
+#include <malloc.h>
+
 #if defined(TESSARON_SANITIZER_HOOKS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
                                                           void (*onFree)(const volatile void*));
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #define TESSARON_MALLOC_INTERPOSED 1
 extern "C" void* __libc_malloc(size_t size);
@@ -132,6 +136,20 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace refhost::validate::allocations {
 
+void HookModule(void*) {}
+
+int64_t HeldBytes()
+{
+#if defined(TESSARON_SANITIZER_HOOKS)
+    return int64_t(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    return int64_t(heap.uordblks + heap.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 bool CanCount() { return true; }
 std::string WhyNot() { return ""; }
 std::string WhatIsCounted()
@@ -156,21 +174,6 @@ uint64_t End()
     Counting = false;
     return Made;
 }
-
-} // namespace refhost::validate::allocations
-
-#else // _WIN32
-
-namespace refhost::validate::allocations {
-
-bool CanCount() { return false; }
-std::string WhyNot()
-{
-    return "a DLL allocates through the C runtime it links, which the host cannot see into on win32";
-}
-std::string WhatIsCounted() { return ""; }
-void Begin() {}
-uint64_t End() { return 0; }
 
 } // namespace refhost::validate::allocations
 

@@ -1,7 +1,9 @@
 #include "CheckContext.h"
 
 #include <cstdlib>
+#include <thread>
 
+#include "AllocationCounter.h"
 #include "Child.h"
 #include "Protocol.h"
 
@@ -65,6 +67,12 @@ void CheckContext::Skip(const std::string& reason)
     SkipReason = reason;
 }
 
+void CheckContext::OwnError(const std::string& what)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    OwnErrors += (OwnErrors.empty() ? "" : "; ") + what;
+}
+
 bool CheckContext::Failed() const
 {
     std::lock_guard<std::mutex> guard(Lock);
@@ -75,12 +83,36 @@ bool CheckContext::TakeViolations(Instance& host, const std::string& context)
 {
     const std::vector<std::string> found = host.Violations();
     host.ClearViolations();
+    // What the trace held up to here is judged: a long check keeps only what came since.
+    host.ClearTrace();
     for (const std::string& violation : found)
         Fail(violation, context);
     return found.empty();
 }
 
+namespace {
+// Another thread has claimed the report and ends the process: this one waits for that.
+[[noreturn]] void WaitForTheEnd()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+} // namespace
+
 void CheckContext::Abandon(const std::string& finding)
+{
+    if (!ClaimReport())
+        WaitForTheEnd();
+    ReportAndEnd(finding);
+}
+
+void CheckContext::AbandonUnlessReported(const std::string& finding)
+{
+    if (ClaimReport())
+        ReportAndEnd(finding);
+}
+
+void CheckContext::ReportAndEnd(const std::string& finding)
 {
     Fail(finding);
     child::Unwatch();
@@ -93,8 +125,17 @@ std::unique_ptr<Module> CheckContext::LoadModule()
     Step("loading the module");
     std::string error;
     auto module = Module::Load(Setup.ModulePath, &error);
+    static bool loadedOnce = false;
+    if (!module && Setup.FirstOfRun && !loadedOnce) {
+        // Not once loaded: no check can run, and the run says so once.
+        child::Send({protocol::kUnloadable, error});
+        std::_Exit(0);
+    }
     if (!module)
         Fail("the module does not load: " + error);
+    loadedOnce = loadedOnce || module != nullptr;
+    if (module)
+        allocations::HookModule(module->NativeHandle());
     return module;
 }
 
@@ -132,7 +173,12 @@ CheckReport CheckContext::Report() const
     CheckReport report;
     report.Name = CheckName;
     report.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Began).count();
-    if (!Findings.empty()) {
+    if (!OwnErrors.empty()) {
+        report.Result = Outcome::Error;
+        report.Reason = "the validator's own error, not the module's: " + OwnErrors;
+        if (!Findings.empty())
+            report.Reason += "; what the module did after it may follow from it: " + Findings.front().Text;
+    } else if (!Findings.empty()) {
         report.Result = Outcome::Failed;
         for (size_t i = 0; i < Findings.size() && i < kFindingsShown; ++i) {
             report.Reason += (i ? "; " : "") + Findings[i].Text;

@@ -4,6 +4,7 @@
 // files, the steps it takes (each watched for a hang, the last one naming a crash) and the
 // findings it makes. A finding is one rule broken, said concretely; a check with none passes.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,7 @@ struct ChildSetup {
     uint64_t Seed = 0;
     SampleFiles Samples;
     std::chrono::milliseconds OperationTimeout{10000};
+    bool FirstOfRun = false; // the run's first child: its first load is the module's first
 };
 
 class CheckContext {
@@ -55,14 +57,23 @@ public:
     // other numbers or elsewhere, it is counted with the first.
     void Fail(const std::string& finding, const std::string& context = "");
     void Skip(const std::string& reason);
+    // The validator's own part failed (its host ran out of memory, its code threw): the check
+    // says nothing about the module, and what the module did after it may follow from it.
+    void OwnError(const std::string& what);
     // The host's findings about `host` as this check's, each followed by `context` ("[Play
-    // Buffer, block length 7]"), then cleared in the host. True when there were none.
+    // Buffer, block length 7]"), then cleared in the host with its trace. True when there were
+    // none.
     bool TakeViolations(Instance& host, const std::string& context = "");
     bool Failed() const;
     // A thread of the module is blocked for good (a deadlock): nothing after it can be trusted
     // and nothing can be taken down. Reports the check as failed with `finding` and ends the
     // child; the parent goes on with the next check in a new one.
     [[noreturn]] void Abandon(const std::string& finding);
+    // The watchdog's Abandon: nothing when the check has made its report meanwhile.
+    void AbandonUnlessReported(const std::string& finding);
+    // The check's one report: true for its first claimant only (the check's own end, or an
+    // abandon), so that a check that ends as its watchdog fires is reported once. Any thread.
+    bool ClaimReport() { return !Reported.exchange(true); }
 
     // Callbacks that reached no instance because the check itself made an effect the host knows
     // nothing of: they are not the module's fault.
@@ -83,11 +94,15 @@ public:
     CheckReport Report() const;
 
 private:
+    // The report claimed: `finding`, the report to the parent, and the end of the child.
+    [[noreturn]] void ReportAndEnd(const std::string& finding);
+
     const ChildSetup& Setup;
     const std::string CheckName;
     const std::chrono::steady_clock::time_point Began = std::chrono::steady_clock::now();
     Random Rolls;
     uint64_t ExcusedStrays = 0;
+    std::atomic<bool> Reported{false};
 
     // Findings that differ only in their numbers (a block, a pin, a length) are one kind: the
     // first is kept in full and the others counted.
@@ -100,6 +115,7 @@ private:
     std::vector<Finding> Findings;
     size_t Unkept = 0;       // findings of kinds beyond those kept
     std::string SkipReason;
+    std::string OwnErrors;
 };
 
 // A name of a pin format as a person reads it: "Play Buffer", "Vector Float 32bit", ...

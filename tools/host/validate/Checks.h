@@ -28,6 +28,11 @@ void CheckRegistration(CheckContext& check);
 void CheckProcess(CheckContext& check);       // every pin format, block lengths 1 to 65 536
 void CheckAllocation(CheckContext& check);    // nothing allocated in Process (natively)
 void CheckBlockCost(CheckContext& check);     // reported, not judged
+// NullBufferChecks.cpp
+void CheckNullChannelBuffer(CheckContext& check); // Process skips a channel pin whose Buffer is null
+void CheckNullStatusBuffer(CheckContext& check);  // and the status pin, when its Buffer is null
+// HeldMemoryCheck.cpp
+void CheckHeldMemory(CheckContext& check);   // many instances unloaded leave no memory behind
 // SettingsChecks.cpp
 void CheckSettings(CheckContext& check);      // save, restore into a fresh instance, save again
 void CheckDamagedSettings(CheckContext& check);

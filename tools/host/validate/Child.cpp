@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "CheckContext.h"
@@ -24,7 +25,8 @@ namespace child {
 
 namespace {
 
-// The watchdog's state; guarded by its lock.
+// The watchdog's state; guarded by its lock but for the operation, which the check's thread
+// sets at every call into the module without a lock.
 struct Watchdog {
     std::mutex Lock;
     std::condition_variable Changed;
@@ -33,12 +35,34 @@ struct Watchdog {
     std::chrono::steady_clock::time_point Deadline;
     std::chrono::milliseconds Limit{0};
     bool Started = false;
+    std::atomic<const char*> Operation{""}; // the host's operation the check's thread is in
 };
 
+// Never destroyed: a module that ends the process while the watchdog runs must not find it gone.
 Watchdog& Dog()
 {
-    static Watchdog dog;
-    return dog;
+    static Watchdog* const dog = new Watchdog;
+    return *dog;
+}
+
+thread_local bool IsCheckThread = false;
+
+// The reference host's operations on the check's thread, as they begin and end: a hang is named
+// by the call that did not return, not only by the step it came in.
+void OnOperation(const char* operation)
+{
+    if (IsCheckThread)
+        Dog().Operation.store(operation, std::memory_order_relaxed);
+}
+
+// What hung: the step, or the module's call inside it when the step does not name it. The
+// message loop is left out: it runs between the host thread's calls that the step names.
+std::string WhatHung(const std::string& step, const char* operation)
+{
+    const std::string call = operation ? operation : "";
+    if (call.empty() || call == "PumpMessages" || step.find(call) != std::string::npos)
+        return step;
+    return call + " (during: " + step + ")";
 }
 
 // The watchdog's thread: a check whose step outlasts its limit is abandoned there, from this
@@ -57,11 +81,14 @@ void WatchForEver()
             continue;
         }
         CheckContext* check = dog.Check;
-        const std::string finding = "hung: " + dog.Step + " did not return within " +
-                                    std::to_string(dog.Limit.count() / 1000.0).substr(0, 4) + " s";
+        const std::string what = WhatHung(dog.Step, dog.Operation.load());
+        const size_t during = what.find(" (during: ");
+        const std::string finding = "hung: " + what.substr(0, during) + " did not return within " +
+                                    std::to_string(dog.Limit.count() / 1000.0).substr(0, 4) + " s" +
+                                    (during == std::string::npos ? std::string() : what.substr(during));
         dog.Check = nullptr;
         guard.unlock();
-        check->Abandon(finding);
+        check->AbandonUnlessReported(finding);
     }
 }
 
@@ -75,7 +102,10 @@ void Send(const std::vector<std::string>& fields)
 void SendResult(const CheckContext& check)
 {
     const CheckReport report = check.Report();
-    const char* outcome = report.Result == Outcome::Failed ? "fail" : report.Result == Outcome::Skipped ? "skip" : "pass";
+    const char* outcome = report.Result == Outcome::Failed  ? "fail"
+                        : report.Result == Outcome::Skipped ? "skip"
+                        : report.Result == Outcome::Error   ? "error"
+                                                            : "pass";
     Send({protocol::kResult, report.Name, outcome, std::to_string(report.Ms), report.Reason});
 }
 
@@ -97,6 +127,7 @@ void Watch(CheckContext& check, const std::string& step, std::chrono::millisecon
 void Unwatch()
 {
     Watchdog& dog = Dog();
+    dog.Operation.store("");
     std::lock_guard<std::mutex> guard(dog.Lock);
     dog.Check = nullptr;
     dog.Changed.notify_all();
@@ -122,19 +153,35 @@ std::vector<std::string> SplitNames(const std::string& list)
     return names;
 }
 
+// A module that calls exit() in the middle of a check: the process ends here, before the
+// destructors of what the check still uses run under its threads; the parent says what it was.
+void OnExitCalled()
+{
+    child::Send({protocol::kExited});
+    std::_Exit(kExitCalledStatus);
+}
+
 void RunOne(const CheckEntry& entry, const ChildSetup& setup)
 {
     child::Send({protocol::kBegin, entry.Name});
     CheckContext check(setup, entry.Name);
     check.Step("starting");
     const StrayCallbackCount strayBefore = StrayCallbacks();
+    const HostFaultCount faultsBefore = HostFaults();
+    // Calls into the module catch what it throws: an exception here is the validator's own.
     try {
         entry.Run(check);
+    } catch (const std::bad_alloc&) {
+        check.OwnError("the check ran out of memory");
     } catch (const std::exception& e) {
-        check.Fail(std::string("the check stopped at an exception: ") + e.what());
+        check.OwnError(std::string("the check stopped at an exception: ") + e.what());
     } catch (...) {
-        check.Fail("the check stopped at an exception");
+        check.OwnError("the check stopped at an exception");
     }
+    const HostFaultCount faultsAfter = HostFaults();
+    if (faultsAfter.Count != faultsBefore.Count)
+        check.OwnError("the host's answer to a callback failed " + std::to_string(faultsAfter.Count - faultsBefore.Count) +
+                       " times (the last: " + faultsAfter.Last + "), and the module was answered 0");
     const StrayCallbackCount strayAfter = StrayCallbacks();
     const uint64_t strays = strayAfter.Count - strayBefore.Count;
     if (strays > check.ExcusedStrayCallbacks())
@@ -142,7 +189,20 @@ void RunOne(const CheckEntry& entry, const ChildSetup& setup)
                    std::to_string(strays - check.ExcusedStrayCallbacks()) + " such callbacks, the last " +
                    OpcodeName(strayAfter.LastOpcode) + ")");
     child::Unwatch();
+    if (!check.ClaimReport()) {
+        // The watchdog abandoned the check as it ended, and ends the process.
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
     SendLockHolds(entry.Name);
+    const int leftBehind = detail::EndProcessesLeftBehind();
+    if (leftBehind > 0)
+        check.Fail("processes left behind: " + std::to_string(leftBehind) +
+                   " processes the module started were still running when the check ended (the validator ended them)");
+    // What the module wrote reaches the parent before the result does: the mark ends the
+    // check's part of the output.
+    std::fflush(nullptr);
+    detail::MarkOutput(entry.Name);
     child::SendResult(check);
 }
 
@@ -178,16 +238,26 @@ int RunChildIfAsked(int argc, char** argv)
             setup.Samples = SampleFilesIn(value);
         else if (key == "timeout")
             setup.OperationTimeout = std::chrono::milliseconds(std::atoi(value.c_str()));
+        else if (key == "first")
+            setup.FirstOfRun = value == "1";
         else if (key == "checks")
             names = SplitNames(value);
         else if (key == "channel")
             channel = value;
+        else if (key == "job")
+            detail::KnowOwnJob(value);
     }
     detail::PrepareChild();
     if (!detail::OpenParentChannel(channel)) {
         std::fprintf(stderr, "%s: started without the parent's channel\n", kChildArgument);
         return 2;
     }
+    child::IsCheckThread = true;
+    (void)child::Dog();
+    WatchOperations(child::OnOperation);
+    std::atexit(OnExitCalled);
+    // The output before the first check is the system's (a loader's notes), not a module's.
+    detail::MarkOutput("");
     for (const std::string& name : names)
         for (const CheckEntry& entry : AllChecks())
             if (name == entry.Name)

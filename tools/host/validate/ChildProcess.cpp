@@ -39,6 +39,8 @@ void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, intptr_t source, bo
     std::lock_guard<std::mutex> guard(lines->Lock);
     if (results)
         lines->ResultsClosed = true;
+    else
+        lines->OutputClosed = true;
     --lines->Open;
     lines->Arrived.notify_all();
 }
@@ -81,6 +83,12 @@ std::vector<std::string> ChildProcess::TakeOutput()
     std::vector<std::string> taken;
     taken.swap(Lines->OutputLines);
     return taken;
+}
+
+bool ChildProcess::OutputEnded()
+{
+    std::lock_guard<std::mutex> guard(Lines->Lock);
+    return Lines->OutputClosed && Lines->OutputLines.empty();
 }
 
 void ChildProcess::Kill()

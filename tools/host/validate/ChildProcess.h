@@ -25,7 +25,7 @@ struct Spawned {
     intptr_t Output = -1;  // read end of the child's standard output and error
 };
 // Starts this executable with `args` and "channel=<the results channel's number in the child>"
-// after them.
+// after them (on Windows also "job=<its job's handle>").
 bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::string* error);
 // Blocks for some bytes; 0 at the end of the stream or on a failure.
 long ReadSome(intptr_t source, char* buffer, unsigned long size);
@@ -40,7 +40,17 @@ void PrepareChild();
 // The child's side of the results channel: `text` is what "channel=" carried.
 bool OpenParentChannel(const std::string& text);
 void WriteToParent(const std::string& line); // one line, the line end added
+// Ends the output of check `name` on the child's output stream (protocol::kOutputMark).
+void MarkOutput(const std::string& name);
+// Ends every process that the child started and that still runs (natively those of its process
+// group, on Windows those of its job) and answers how many there were.
+int EndProcessesLeftBehind();
+// On Windows the child's job, as "job=" carried it; natively nothing.
+void KnowOwnJob(const std::string& text);
 } // namespace detail
+
+// The status of a child that the module ended with exit(): the parent tells it from a crash.
+constexpr int kExitCalledStatus = 86;
 
 class ChildProcess {
 public:
@@ -56,6 +66,8 @@ public:
     Next NextLine(std::string& line, std::chrono::milliseconds patience);
     // The output lines that came since the last call.
     std::vector<std::string> TakeOutput();
+    // The output stream is at its end and read.
+    bool OutputEnded();
     void Kill();
     // Waits for the end (after Ended or Kill) and describes it: "" for a clean exit.
     std::string Finish();
@@ -70,6 +82,7 @@ public:
         std::vector<std::string> OutputLines;
         int Open = 2; // streams not yet at their end
         bool ResultsClosed = false;
+        bool OutputClosed = false;
     };
 
 private:

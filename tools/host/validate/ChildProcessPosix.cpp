@@ -1,10 +1,13 @@
-// The child process natively: posix_spawn of the running executable, pipes for the results
-// channel (the child's file descriptor 3) and for its standard output and error.
+// The child process natively: posix_spawn of the running executable in a process group of its
+// own, pipes for the results channel (the child's file descriptor 3) and for its standard output
+// and error. What the module starts stays in that group, and ends with the child.
 #if !defined(_WIN32)
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <mutex>
 
 #include "ChildProcess.h"
+#include "Protocol.h"
 #include "platform/ProcessInfo.h"
 
 extern char** environ;
@@ -90,8 +94,15 @@ bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::stri
     posix_spawn_file_actions_adddup2(&actions, results[1], kChildChannel);
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    // A group of its own: a terminal's Ctrl-C reaches the validator alone, which ends the child,
+    // and the group ends whatever the module left running.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, executable, &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawn(&pid, executable, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(results[1]);
     close(output[1]);
@@ -126,6 +137,7 @@ void CloseSource(intptr_t source)
 
 void KillProcess(intptr_t process)
 {
+    kill(-pid_t(process), SIGKILL);
     kill(pid_t(process), SIGKILL);
 }
 
@@ -136,6 +148,10 @@ std::string WaitProcess(intptr_t process)
         if (errno != EINTR)
             return "it could not be waited for";
     }
+    // Whatever is left of its group ends with it.
+    kill(-pid_t(process), SIGKILL);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kExitCalledStatus)
+        return "the module called exit()";
     if (WIFSIGNALED(status))
         return "it was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + SignalName(WTERMSIG(status)) + ")";
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
@@ -147,6 +163,9 @@ void PrepareChild()
 {
     const rlimit none = {0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    // A validator that is killed (a second Ctrl-C) takes its child with it: the child's group is
+    // not the terminal's, so nothing else would end it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
 bool OpenParentChannel(const std::string& text)
@@ -168,6 +187,45 @@ void WriteToParent(const std::string& line)
             return; // the parent is gone: nobody is left to tell
         done += size_t(wrote);
     }
+}
+
+void MarkOutput(const std::string& name)
+{
+    const std::string line = std::string(protocol::kOutputMark) + name + "\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t wrote = write(STDOUT_FILENO, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return;
+        done += size_t(wrote);
+    }
+}
+
+void KnowOwnJob(const std::string&) {}
+
+int EndProcessesLeftBehind()
+{
+    // The members of this process's group but itself, found in /proc.
+    const pid_t self = getpid(), group = getpgrp();
+    if (group != self)
+        return 0; // not a group of its own: nothing here is known to be the module's
+    int ended = 0;
+    if (DIR* folder = opendir("/proc")) {
+        while (const dirent* entry = readdir(folder)) {
+            const pid_t pid = pid_t(std::atoi(entry->d_name));
+            if (pid <= 0 || pid == self)
+                continue;
+            if (getpgid(pid) == group && kill(pid, SIGKILL) == 0)
+                ++ended;
+        }
+        closedir(folder);
+    }
+    // Those that were this process's own children are reaped.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return ended;
 }
 
 } // namespace refhost::validate::detail

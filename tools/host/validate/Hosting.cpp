@@ -87,4 +87,24 @@ ProcessReport EndlessBlocks::Finish(CheckContext& check)
     return Host.WaitProcessing();
 }
 
+void ShortLife(CheckContext& check, Module& module, const std::string& context, bool withFile)
+{
+    auto host = check.NewInstance(module, {}, context);
+    if (!host)
+        return;
+    check.Step("RegisterParameters (" + context + ")");
+    host->RegisterParameters();
+    if (withFile)
+        OfferFile(check, *host, check.Samples().Stereo);
+    check.Step("Start and two blocks (" + context + ")");
+    host->Start();
+    const ProcessReport blocks = host->ProcessBlocks(2);
+    check.Step("Stop (" + context + ")");
+    host->Stop();
+    if (!blocks.AllReturnedOne)
+        check.Fail("Process did not answer 1 (" + context + ")");
+    check.TakeViolations(*host, "(" + context + ")");
+    check.Unload(host, "(" + context + ")");
+}
+
 } // namespace refhost::validate

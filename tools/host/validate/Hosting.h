@@ -27,6 +27,11 @@ std::vector<ParamCopy> Registered(const Instance& host);
 // file parameter.
 bool OfferFile(CheckContext& check, Instance& host, const std::string& path);
 
+// One instance through a short life: registration, the stereo file where registration takes one
+// (`withFile`), Start, two blocks, Stop, the host's findings and the unload; steps named with
+// `context`.
+void ShortLife(CheckContext& check, Module& module, const std::string& context, bool withFile);
+
 // Every channel pin (all pins but the last) takes `format` in the host's records, and the effect
 // hears of it through PinFormatChanged, as when the user rewires the host's graph. UI thread,
 // while no block runs.

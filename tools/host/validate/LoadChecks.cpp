@@ -37,28 +37,6 @@ void CheckName(CheckContext& check, const TextBuffer& name, const char* who)
         check.Fail(std::string(who) + " wrote past the " + std::to_string(kEffectNameSize) + " bytes of the name");
 }
 
-// One instance through a short life: registration, a file where registration takes one, a few
-// blocks, the end.
-void ShortLife(CheckContext& check, Module& module, const std::string& context, bool withFile)
-{
-    auto host = check.NewInstance(module, {}, context);
-    if (!host)
-        return;
-    check.Step("RegisterParameters (" + context + ")");
-    host->RegisterParameters();
-    if (withFile)
-        OfferFile(check, *host, check.Samples().Stereo);
-    check.Step("Start and two blocks (" + context + ")");
-    host->Start();
-    const ProcessReport blocks = host->ProcessBlocks(2);
-    check.Step("Stop (" + context + ")");
-    host->Stop();
-    if (!blocks.AllReturnedOne)
-        check.Fail("Process did not answer 1 (" + context + ")");
-    check.TakeViolations(*host, "(" + context + ")");
-    check.Unload(host, "(" + context + ")");
-}
-
 } // namespace
 
 void CheckLoad(CheckContext& check)

@@ -44,14 +44,11 @@ struct Media {
 
 std::vector<Media> MediaToPlay(CheckContext& check)
 {
-    std::vector<Media> media = {{"no file", ""}};
-    media.push_back({"a stereo WAV file", check.Samples().Stereo});
-    if (check.Strictness() >= 6) {
-        media.push_back({"a mono WAV file", check.Samples().Mono});
-        media.push_back({"a six-channel WAV file", check.Samples().Six});
-        media.push_back({"a five-frame WAV file", check.Samples().Tiny});
-    }
-    return media;
+    return {{"no file", ""},
+            {"a stereo WAV file", check.Samples().Stereo},
+            {"a mono WAV file", check.Samples().Mono},
+            {"a six-channel WAV file", check.Samples().Six},
+            {"a five-frame WAV file", check.Samples().Tiny}};
 }
 
 std::string Case(uint32_t flags, int32_t length, const Media& media)
@@ -89,6 +86,9 @@ void CheckProcess(CheckContext& check)
     const int blocks = check.Scaled(2, 8);
 
     for (const Media& media : MediaToPlay(check)) {
+        // Each file is a case of its own: the first broken case of one says it, the next file may
+        // break another way.
+        bool broken = false;
         Settings settings;
         settings.BlockLength = lengths.front();
         auto host = check.NewInstance(*module, settings, media.Name);
@@ -112,33 +112,33 @@ void CheckProcess(CheckContext& check)
                 RewirePins(check, *host, MakePin(flag, (flag & PIN_SCALAR) ? 1 : length));
                 check.Step("blocks " + where);
                 const ProcessReport run = host->ProcessBlocks(blocks);
-                if (!run.AllReturnedOne)
+                if (!run.AllReturnedOne) {
                     check.Fail("Process did not answer 1 " + where);
-                check.TakeViolations(*host, where);
-                if (check.Failed() && check.Strictness() < 10)
+                    broken = true;
+                }
+                broken = !check.TakeViolations(*host, where) || broken;
+                if (broken && check.Strictness() < 10)
                     break; // the first broken case says it; the rest would say it again
             }
             check.Step("Stop at block length " + std::to_string(length));
             host->Stop();
-            check.TakeViolations(*host, "[Stop at block length " + std::to_string(length) + ", " + media.Name + "]");
-            if (check.Failed() && check.Strictness() < 10)
+            broken = !check.TakeViolations(*host, "[Stop at block length " + std::to_string(length) + ", " + media.Name + "]") || broken;
+            if (broken && check.Strictness() < 10)
                 break;
         }
         check.Unload(host, "[" + media.Name + "]");
-        if (check.Failed() && check.Strictness() < 10)
-            return;
     }
 }
 
 void CheckAllocation(CheckContext& check)
 {
+    auto module = check.LoadModule();
+    if (!module)
+        return;
     if (!allocations::CanCount()) {
         check.Skip(allocations::WhyNot());
         return;
     }
-    auto module = check.LoadModule();
-    if (!module)
-        return;
     struct Run {
         uint32_t Flags;
         int32_t Length;

@@ -7,7 +7,11 @@
 //   RESULT name outcome ms reason             outcome: pass, fail or skip
 //   COST   pin block-length blocks median p99 max   the cost of a block, in microseconds
 //   LOCK   check longest-ns holds operation thread  the check's HOST_LOCK holds (LockLine.h)
+//   EXITED                                    the module called exit() in the check in progress
+//   UNLOADABLE reason                         the module cannot be loaded at all: no check can run
 //   END                                       every check asked for has run
+// On the child's output stream, after what a check wrote, a line of kOutputMark and the check's
+// name ends that check's part of the output (the name "" ends what came before the first check).
 
 #include <string>
 #include <vector>
@@ -19,6 +23,9 @@ constexpr const char* kStep = "STEP";
 constexpr const char* kResult = "RESULT";
 constexpr const char* kCost = "COST";
 constexpr const char* kEnd = "END";
+constexpr const char* kExited = "EXITED";
+constexpr const char* kUnloadable = "UNLOADABLE";
+constexpr const char* kOutputMark = "\x1etessaron-validate-output-mark ";
 
 std::string Encode(const std::vector<std::string>& fields); // without the line end
 std::vector<std::string> Decode(const std::string& line);

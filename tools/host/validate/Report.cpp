@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace refhost::validate {
@@ -43,7 +44,20 @@ const char* Label(Outcome outcome)
     switch (outcome) {
     case Outcome::Passed: return "PASS";
     case Outcome::Failed: return "FAIL";
+    case Outcome::Error: return "ERROR";
+    case Outcome::Interrupted: return "INTERRUPTED";
     default: return "SKIP";
+    }
+}
+
+const char* Word(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Passed: return "pass";
+    case Outcome::Failed: return "fail";
+    case Outcome::Error: return "error";
+    case Outcome::Interrupted: return "interrupted";
+    default: return "skip";
     }
 }
 
@@ -51,19 +65,36 @@ const char* Label(Outcome outcome)
 
 bool RunReport::Passed() const
 {
-    for (const CheckReport& check : Checks)
-        if (check.Result == Outcome::Failed)
-            return false;
-    return true;
+    return Status() == kRunPassed;
+}
+
+int RunReport::Status() const
+{
+    if (!Unloadable.empty() || Interrupted)
+        return kRunNotRun;
+    bool broken = false;
+    for (const CheckReport& check : Checks) {
+        if (check.Result == Outcome::Error)
+            return kRunOwnError; // what else the run found may follow from it
+        broken = broken || check.Result == Outcome::Failed;
+    }
+    return broken ? kRunRuleBroken : kRunPassed;
 }
 
 void PrintText(const RunReport& report, bool quiet, std::ostream& out)
 {
-    int failed = 0, skipped = 0;
+    if (!report.Unloadable.empty()) {
+        out << "FAILED: " << report.Module << ": the module cannot be loaded: " << report.Unloadable
+            << "; no check ran\n";
+        return;
+    }
+    int failed = 0, skipped = 0, errors = 0, interrupted = 0;
     for (const CheckReport& check : report.Checks) {
         failed += check.Result == Outcome::Failed;
         skipped += check.Result == Outcome::Skipped;
-        if (quiet && check.Result != Outcome::Failed)
+        errors += check.Result == Outcome::Error;
+        interrupted += check.Result == Outcome::Interrupted;
+        if (quiet && (check.Result == Outcome::Passed || check.Result == Outcome::Skipped))
             continue;
         out << Label(check.Result) << "  " << check.Name << " (" << Fixed(check.Ms, 0) << " ms)";
         if (!check.Reason.empty())
@@ -78,11 +109,19 @@ void PrintText(const RunReport& report, bool quiet, std::ostream& out)
     }
     if (report.LockHold && !quiet)
         out << LockHoldText(*report.LockHold) << "\n";
-    const size_t ran = report.Checks.size() - size_t(skipped);
-    out << (report.Passed() ? "passed" : "FAILED") << ": " << report.Module << ": " << ran - size_t(failed) << " of "
-        << ran << " checks passed";
+    const size_t ran = size_t(std::max<int>(report.Total, int(report.Checks.size())) - skipped);
+    const size_t passed = report.Checks.size() - size_t(skipped + failed + errors + interrupted);
+    const char* verdict = report.Interrupted          ? "INTERRUPTED"
+                        : report.Status() == kRunOwnError ? "VALIDATOR ERROR"
+                        : report.Passed()             ? "passed"
+                                                      : "FAILED";
+    out << verdict << ": " << report.Module << ": " << passed << " of " << ran << " checks passed";
     if (skipped)
         out << ", " << skipped << " skipped";
+    if (errors)
+        out << ", " << errors << " not judged for the validator's own error";
+    if (report.Interrupted)
+        out << ", " << ran - report.Checks.size() + size_t(skipped) << " not run";
     out << " at strictness " << report.Strictness << " in " << Fixed(report.Ms / 1000.0, 1) << " s (seed "
         << report.Seed << "; --seed " << report.Seed << " replays it)\n";
 }
@@ -90,11 +129,15 @@ void PrintText(const RunReport& report, bool quiet, std::ostream& out)
 void PrintJson(const RunReport& report, std::ostream& out)
 {
     out << "{\"module\":" << JsonText(report.Module) << ",\"strictness\":" << report.Strictness
-        << ",\"seed\":" << report.Seed << ",\"passed\":" << (report.Passed() ? "true" : "false") << ",\"checks\":[";
+        << ",\"seed\":" << report.Seed << ",\"passed\":" << (report.Passed() ? "true" : "false")
+        << ",\"exit\":" << report.Status() << ",\"interrupted\":" << (report.Interrupted ? "true" : "false")
+        << ",\"unloadable\":" << (report.Unloadable.empty() ? std::string("null") : JsonText(report.Unloadable))
+        << ",\"checks\":[";
     for (size_t i = 0; i < report.Checks.size(); ++i) {
         const CheckReport& check = report.Checks[i];
-        out << (i ? "," : "") << "{\"name\":" << JsonText(check.Name)
-            << ",\"passed\":" << (check.Result != Outcome::Failed ? "true" : "false")
+        const bool passed = check.Result == Outcome::Passed || check.Result == Outcome::Skipped;
+        out << (i ? "," : "") << "{\"name\":" << JsonText(check.Name) << ",\"outcome\":\"" << Word(check.Result) << "\""
+            << ",\"passed\":" << (passed ? "true" : "false")
             << ",\"skipped\":" << (check.Result == Outcome::Skipped ? "true" : "false")
             << ",\"reason\":" << JsonText(check.Reason) << ",\"ms\":" << Fixed(check.Ms, 1) << "}";
     }

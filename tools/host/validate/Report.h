@@ -13,13 +13,25 @@
 
 namespace refhost::validate {
 
-enum class Outcome { Passed, Failed, Skipped };
+// Failed: the module broke a rule. Error: the validator's own part failed (its host ran out of
+// memory, its code threw), so the check says nothing about the module. Interrupted: the person
+// running it stopped the run during the check.
+enum class Outcome { Passed, Failed, Skipped, Error, Interrupted };
 
 struct CheckReport {
     std::string Name;
     Outcome Result = Outcome::Passed;
     std::string Reason; // the rules that broke; for a skip, why it could not run
     double Ms = 0.0;
+};
+
+// The exit statuses of a run, as of every command of tessaron-host.
+enum RunStatus : int {
+    kRunPassed = 0,      // every check passed
+    kRunNotRun = 1,      // the run could not be made: the module cannot be loaded, an interrupt
+    kRunUsage = 2,       // the options are unusable
+    kRunRuleBroken = 3,  // the module broke a rule
+    kRunOwnError = 4,    // the validator's own error
 };
 
 // The cost of one block, as a distribution over a run of blocks: reported, not judged.
@@ -40,8 +52,13 @@ struct RunReport {
     std::optional<BlockCost> Cost;
     std::optional<LockHoldLine> LockHold; // the longest HOST_LOCK hold of all checks
     double Ms = 0.0;
+    // The module could not be loaded at all: the loader's reason, said once for the whole run.
+    std::string Unloadable;
+    bool Interrupted = false; // stopped by the person running it
+    int Total = 0;            // the checks asked for, whether or not they ran
 
     bool Passed() const;
+    int Status() const;
 };
 
 // One line per check (only the failures when `quiet`), the cost of a block, then the summary

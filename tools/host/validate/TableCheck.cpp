@@ -14,18 +14,14 @@ namespace refhost::validate {
 
 namespace {
 
-// The names of the slots, 1-based.
-const char* const kSlotNames[kEffectOpCount + 1] = {
-    "", "the destructor", "GetEffectName", "Start", "Process", "Stop", "GetPinName", "GetInputCount",
-    "GetOutputCount", "HostQuery2", "HostQuery3", "SetParameter", "GetParameter", "GetPinFormat",
-    "GetDialogWindow", "Reserved1", "Reserved2", "Reserved3", "SaveSettings", "LoadSettings", "Reserved4",
-    "Notify", "Reserved5", "PinFormatChanged", "Reserved6", "Reserved7", "RegisterParameters"};
-
 template <class T> uint32_t Word(T* pointer) { return uint32_t(reinterpret_cast<uintptr_t>(pointer)); }
 inline uint32_t Word(uint32_t value) { return value; }
 inline uint32_t Word(int32_t value) { return uint32_t(value); }
 
-std::string Slot(int number) { return "slot " + std::to_string(number) + " (" + kSlotNames[number] + ")"; }
+std::string Slot(int number)
+{
+    return "slot " + std::to_string(number) + " (" + (number == 1 ? "the destructor" : EffectSlotName(number)) + ")";
+}
 
 #if defined(TESSARON_HAS_STRICT_CALL)
 // What a strict call's answer says about the callee: 0 when it removed exactly its arguments.
@@ -47,7 +43,7 @@ uint32_t CallSlot(CheckContext& check, Instance& host, Fn EffectOps::*member, in
     KaEffect* const effect = host.GetEffect();
     uint32_t answer = 0;
     check.Step(Slot(number));
-    host.CallAs(kSlotNames[number], [&] {
+    host.CallAs(EffectSlotName(number), [&] {
 #if defined(TESSARON_HAS_STRICT_CALL)
         const uint32_t words[] = {Word(effect), Word(args)...};
         const int32_t moved = StrictCall(reinterpret_cast<const void*>(effect->Ops->*member), words,

@@ -6,11 +6,14 @@
 // and reports each check with the rule that broke.
 //
 // Isolation: the checks run in a child process, the executable that runs the validator started
-// again with kChildArgument first (natively through posix_spawn, on Windows CreateProcess). The
-// child reports every check and every step it takes over a pipe of its own; a check the module
-// crashes or hangs is reported by the parent as failed, with the step it was in, and a new child
-// goes on with the checks after it. Inside the child a watchdog ends a step that outlasts the
-// operation timeout (a deadlock), and the parent ends a child that goes silent for longer.
+// again with kChildArgument first (natively through posix_spawn in a process group of its own, on
+// Windows CreateProcess in a job object). The child reports every check and every step it takes
+// over a pipe of its own; a check the module crashes, hangs or ends with exit() is reported by the
+// parent as failed, with the step it was in, and a new child goes on with the checks after it.
+// Inside the child a watchdog ends a step that outlasts the operation timeout (a deadlock), named
+// by the module's call that did not return, and the parent ends a child that goes silent for
+// longer. After each check the child ends what the module left running, and what the module wrote
+// to standard output or error during the check is a finding of it.
 //
 // The executable's main must therefore hand such a start to the validator before anything else:
 //     if (const int status = refhost::validate::RunChildIfAsked(argc, argv); status >= 0)
@@ -28,8 +31,10 @@ struct Options {
     int Strictness = 5;          // 1..10: more cases and cycles as it rises
     uint64_t Seed = 0;           // 0: pick one and report it, so that a failure can be replayed
     bool Json = false;           // one JSON object on `out`:
-                                 // {"module":..,"strictness":..,"seed":..,"passed":..,
-                                 //  "checks":[{"name":..,"passed":..,"skipped":..,"reason":..,"ms":..}],
+                                 // {"module":..,"strictness":..,"seed":..,"passed":..,"exit":..,
+                                 //  "interrupted":..,"unloadable":(the reason) or null,
+                                 //  "checks":[{"name":..,"outcome":"pass|fail|skip|error|interrupted",
+                                 //             "passed":..,"skipped":..,"reason":..,"ms":..}],
                                  //  "block_cost":{"pin":..,"block_length":..,"blocks":..,
                                  //                "median_us":..,"p99_us":..,"max_us":..} or null,
                                  //  "lock_hold":{"longest_ns":..,"operation":..,"thread":..,
@@ -38,12 +43,17 @@ struct Options {
     bool Steps = false;          // every step of every check on `err` as the child takes it
     std::vector<std::string> Only; // names of the checks to run (CheckNames()); empty: all of them
     int OperationTimeoutMs = 0;  // a step that takes longer hangs; 0: 10 s natively, 30 s on win32
+    // Asked often while the run goes on: true stops it (the person pressed Ctrl-C); the check in
+    // progress is reported as interrupted and the others as not run. Any thread.
+    bool (*StopRequested)() = nullptr;
 };
 
 // Runs every check; each reports pass/fail with its reason (the rule that broke, concretely:
 // "Process wrote 1 element past Count on pin 0 (Count 7) in block 1 [Play Buffer, block length
-// 7]"). Returns 0 when all passed, 1 when any failed, 2 when the options are unusable (the reason
-// on `err`). The module's own output and the child's diagnostics go to `err` unless Quiet.
+// 7]"). Returns a RunStatus (Report.h): 0 when all passed, 1 when the run could not be made (the
+// module cannot be loaded, an interrupt), 2 when the options are unusable (the reason on `err`), 3
+// when the module broke a rule, 4 for the validator's own error. The module's own output and the
+// child's diagnostics go to `err` unless Quiet, the first 64 KiB of it per child.
 int Run(const Options& options, std::ostream& out, std::ostream& err);
 
 // The checks, in the order they run.
