@@ -297,10 +297,13 @@ std::vector<int> ProcessesWith(const std::string& text)
 }
 #endif
 
-// A seed no other test uses: it is on the command line of this test's children, and of whatever
-// they fork, and of nothing another test runs beside it.
+// Seeds no other test uses, one for each test that looks for its children by it: a seed is on the
+// command line of a test's children, and of whatever they fork, and of nothing another test runs
+// beside it.
 const std::string kOwnSeed = "918273645";
 const std::string kOwnSeedArgument = "seed=" + kOwnSeed + std::string(1, '\0');
+const std::string kInterruptSeed = "918273646";
+const std::string kInterruptSeedArgument = "seed=" + kInterruptSeed + std::string(1, '\0');
 
 TEST(Validator, NothingTheModuleStartedRunsOnAfterTheRun)
 {
@@ -317,12 +320,12 @@ TEST(Validator, NothingTheModuleStartedRunsOnAfterTheRun)
 #if !defined(_WIN32)
 TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
 {
-    outputtest::HelperProcess host(kHost, {"validate", Broken("hang"), "--strictness", "1", "--seed", kOwnSeed, "--only",
+    outputtest::HelperProcess host(kHost, {"validate", Broken("hang"), "--strictness", "1", "--seed", kInterruptSeed, "--only",
                                            "table", "--timeout-ms", "600000", "-q"});
     // The check is in progress once its child runs its watchdog beside the check's own thread.
     bool inProgress = false;
     for (int i = 0; i < 600 && !inProgress; ++i) {
-        for (int pid : ProcessesWith(kOwnSeedArgument)) {
+        for (int pid : ProcessesWith(kInterruptSeedArgument)) {
             DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
             int threads = 0;
             while (tasks && readdir(tasks))
@@ -341,7 +344,7 @@ TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
     EXPECT_THAT(out, HasSubstr("INTERRUPTED  table"));
     EXPECT_THAT(out, HasSubstr("INTERRUPTED: "));
     EXPECT_THAT(out, Not(HasSubstr("crashed")));
-    EXPECT_THAT(ProcessesWith(kOwnSeedArgument), ::testing::IsEmpty());
+    EXPECT_THAT(ProcessesWith(kInterruptSeedArgument), ::testing::IsEmpty());
 }
 #endif
 
