@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -205,23 +206,55 @@ void MarkOutput(const std::string& name)
 
 void KnowOwnJob(const std::string&) {}
 
+namespace {
+
+// Whether `pid` is a zombie: ended, only not yet reaped by its parent.
+bool IsZombie(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return true; // gone already
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // "pid (name) state ...": the name may hold anything, so the state follows its last ')'.
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return !close || close[1] == '\0' || close[2] == 'Z' || close[2] == 'X';
+}
+
+// The members of this process's group but itself that still run; kills each with `signal`
+// (0: only counts them).
+int GroupMembersRunning(pid_t self, pid_t group, int signal)
+{
+    int running = 0;
+    if (DIR* folder = opendir("/proc")) {
+        while (const dirent* entry = readdir(folder)) {
+            const pid_t pid = pid_t(std::atoi(entry->d_name));
+            if (pid <= 0 || pid == self || getpgid(pid) != group || IsZombie(pid))
+                continue;
+            if (signal == 0 || kill(pid, signal) == 0)
+                ++running;
+        }
+        closedir(folder);
+    }
+    return running;
+}
+
+} // namespace
+
 int EndProcessesLeftBehind()
 {
     // The members of this process's group but itself, found in /proc.
     const pid_t self = getpid(), group = getpgrp();
     if (group != self)
         return 0; // not a group of its own: nothing here is known to be the module's
-    int ended = 0;
-    if (DIR* folder = opendir("/proc")) {
-        while (const dirent* entry = readdir(folder)) {
-            const pid_t pid = pid_t(std::atoi(entry->d_name));
-            if (pid <= 0 || pid == self)
-                continue;
-            if (getpgid(pid) == group && kill(pid, SIGKILL) == 0)
-                ++ended;
-        }
-        closedir(folder);
-    }
+    const int ended = GroupMembersRunning(self, group, SIGKILL);
+    // A killed process ends a moment after the signal: the check is over only once none runs, so
+    // that nothing the module started outlives it (two seconds at most for the system to end them).
+    for (int wait = 0; ended > 0 && wait < 400 && GroupMembersRunning(self, group, 0) > 0; ++wait)
+        usleep(5000);
     // Those that were this process's own children are reaped.
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
