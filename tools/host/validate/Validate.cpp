@@ -164,7 +164,11 @@ private:
         for (;;) {
             std::string line;
             const ChildProcess::Next next = child.NextLine(line, kSlice);
-            Forward(child, run);
+            // The output and the messages come on two streams: a check's beginning is taken before
+            // the output that came beside it, so that what a crash at its start says is its own.
+            const bool begins = next == ChildProcess::Next::Line && protocol::Decode(line)[0] == protocol::kBegin;
+            if (!begins)
+                Forward(child, run);
             if (StopAsked()) {
                 child.Kill();
                 Result.Interrupted = true;
@@ -201,6 +205,7 @@ private:
                 run.CrashLine.clear();
                 run.Began = std::chrono::steady_clock::now();
                 run.BeganAny = true;
+                Forward(child, run);
             } else if (kind == protocol::kStep && fields.size() >= 2) {
                 run.LastStep = fields[1];
                 if (Opts.Steps)
