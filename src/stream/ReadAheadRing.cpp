@@ -159,15 +159,25 @@ int64_t ReadAheadRing::EndAtOrBefore(int64_t offset) const
     return -1;
 }
 
+// A landing never starts before the start of the data (seeks land on frames), but one may start
+// inside it and reach beyond it: a seek near the start.
+uint32_t ReadAheadRing::HeldInMemoryFrom(uint32_t at) const
+{
+    if (at >= StartFrom && at < StartTo)
+        at = StartTo;
+    if (Landing && at >= LandingFrom && at < LandingTo)
+        at = LandingTo;
+    return at;
+}
+
 // A new generation: whatever the reader delivers for the old position is refused. A move into the
-// start of the data, or into a seek's landing, is served from it, and the ring fills from where it
-// ends.
+// start of the data, or into a seek's landing, is served from them, and the ring fills from where
+// they end together: the reader's first read after a seek goes to the bytes the stream will want
+// first from the ring, never to bytes it already holds.
 void ReadAheadRing::MoveTo(int64_t offset)
 {
     const uint32_t at = uint32_t(std::clamp<int64_t>(offset, 0, int64_t(FileEnd)));
-    const uint32_t base = at >= StartFrom && at < StartTo         ? StartTo
-                        : Landing && at >= LandingFrom && at < LandingTo ? LandingTo
-                                                                         : at;
+    const uint32_t base = HeldInMemoryFrom(at);
     ++Generation;
     Base = base;
     // Released first: a reader that sees the new generation sees the new release with it.

@@ -75,6 +75,9 @@ private:
     static uint32_t FillOf(uint64_t word) { return uint32_t(word & 0x7fffffffu); }
     static uint32_t GenerationOf(uint64_t word) { return uint32_t(word >> 32); }
     static bool EndedIn(uint64_t word) { return (word & kEnded) != 0; }
+    // Where the memory the consumer holds besides the ring (the start of the data, the landing)
+    // covers the file from `at` on without a gap, or `at` when it holds nothing there.
+    uint32_t HeldInMemoryFrom(uint32_t at) const;
 
     // Fixed from Prepare on.
     platform::FileHandle File; // the reader's own handle, closed with the ring

@@ -378,6 +378,29 @@ TEST_F(ReadAheadTest, AfterAStallTheReaderSkipsAheadToTheStream)
     EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, at + int64_t(sizeof block), 64 * 1024));
 }
 
+// A seek near the start lands inside the start of the data and its landing reaches beyond it: the
+// reader's first read after the seek goes to where the landing ends, the first bytes the stream
+// will want from the ring. A first read at the end of the start of the data would fetch bytes the
+// landing holds, and on a slow disk the stream would reach the landing's end before the ring did.
+TEST_F(ReadAheadTest, AfterASeekTheReaderFillsFromWhereTheMemoryEnds)
+{
+    const TestFile file = RawFile(Dir, 12);
+    const std::vector<uint8_t> bytes = FileBytesOf(12);
+    RingOnFile r(file.Path, 0);
+    const int64_t from = int64_t(kReadAheadStartBytes) - 32 * 1024;
+    SeekLanding landing;
+    landing.Bytes.reset(new uint8_t[kSeekLandingBytes]);
+    landing.From = from;
+    landing.Held = r.Ring.ReadForLanding(from, landing.Bytes.get(), kSeekLandingBytes);
+    ASSERT_EQ(landing.Held, kSeekLandingBytes);
+    r.Ring.Land(landing);
+    r.Ring.MoveTo(from);
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, from, kSeekLandingBytes)) << "the start of the data, then the landing";
+    r.Ring.FillOnce();
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, from + int64_t(kSeekLandingBytes), kReadAheadChunkBytes))
+        << "the first read after the seek is not where the landing ends";
+}
+
 // A block handed out by Take lies in the ring while it is converted: the reader does not fill its
 // memory until the stream's next call. The ring here is full, so that a block let go at once
 // would be the first room the reader fills.
