@@ -69,6 +69,9 @@ public:
     // No block runs, on a host or dialog thread, after a seek there: the reader looks at once
     // instead of at its next round.
     void Wake();
+    // Any thread but the processing thread, after the host's lock is released: the same for every
+    // stream's readers, for a seek installed under the lock without a wake.
+    static void WakeReaders();
 
     // Any thread, no lock: the bytes at `offset` for a seek there, read through the reader's
     // handle. Nothing held when nothing reads ahead, the memory cannot be had or the read fails.
