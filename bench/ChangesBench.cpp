@@ -250,7 +250,7 @@ void PacedChangesBench(benchmark::State& state, ChangeCase c, std::string name)
 // ---- ManyStreams ----
 
 // Long enough to drain the rings: each holds four seconds of its stream, and with every 8th read
-// stalling the one reader of today falls behind 128 streams by a few tens of KB a second each.
+// stalling, readers too few for 128 streams fall behind by a few tens of KB a second each.
 constexpr double kManySeconds = 20.0;
 constexpr uint32_t kManyStallEvery = 8;
 

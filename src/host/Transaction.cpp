@@ -9,6 +9,7 @@
 #include "params/BoundedText.h"
 #include "params/ParamRecords.h"
 #include "platform/Path.h"
+#include "stream/ReadAhead.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ std::shared_ptr<StreamFiles> PlugIn::ReopenForPins(PreparedChange& prepared)
         && Stream.InstallBlockBuffer(*prepared.Buffer)) {
         EndOfFile = 0;
         LastPercent = 0;
-        Stream.Restart();
+        Stream.Restart(false); // the readers are woken after the unlock
         Streaming = 1;
         Dialog.Post(WM_SET_PROGRESS, 0, 0);
         return nullptr;
@@ -297,14 +298,14 @@ ChangeResult PlugIn::Transact(const Change& change, const std::function<void(con
     case StreamStep::SeekToPercent:
         // Only while a stream plays; a seek prepared for a stream replaced meanwhile moves from
         // the shape as it is now.
-        if (Streaming && !Stream.InstallSeek(prepared.Seek))
-            Stream.SeekTo(PercentTarget(Stream.Shape(), Stream.WavHeader(), change.Value));
+        if (Streaming && !Stream.InstallSeek(prepared.Seek, false))
+            Stream.SeekTo(PercentTarget(Stream.Shape(), Stream.WavHeader(), change.Value), false);
         break;
     case StreamStep::SeekToBlock:
         if (change.Value >= 0) {
             const int64_t target = BlockTarget(Stream.Shape(), Stream.WavHeader(), change.Value);
-            if (prepared.Seek.Offset != target || !Stream.InstallSeek(prepared.Seek))
-                Stream.SeekTo(target);
+            if (prepared.Seek.Offset != target || !Stream.InstallSeek(prepared.Seek, false))
+                Stream.SeekTo(target, false);
         }
         break;
     default:
@@ -322,7 +323,13 @@ ChangeResult PlugIn::Transact(const Change& change, const std::function<void(con
     if (row.TakesLock)
         Unlock();
 
-    // ---- After the unlock: what was replaced goes, the dialog shows, the host hears ----
+    // ---- After the unlock: the readers hear of a move, what was replaced goes, the dialog shows,
+    // the host hears ----
+    // A wake is a system call and may hand this thread's core to a reader: never while the lock is
+    // held. A move that it did not reach in time is seen at the readers' next look.
+    if (row.Stream == StreamStep::SeekToPercent || row.Stream == StreamStep::SeekToBlock
+        || row.Stream == StreamStep::ReopenIfRunning)
+        ReadAhead::WakeReaders();
     old.reset();
     prepared = PreparedChange{};
     if (row.AdjustRule && !row.AdjustShownInLock)

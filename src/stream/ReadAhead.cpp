@@ -43,6 +43,11 @@ void ReadAhead::Wake()
         ReaderThread::Shared().Wake();
 }
 
+void ReadAhead::WakeReaders()
+{
+    ReaderThread::Shared().Wake();
+}
+
 SeekLanding ReadAhead::ReadLanding(int64_t offset) const
 {
     SeekLanding landing;

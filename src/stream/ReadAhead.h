@@ -58,7 +58,8 @@ public:
     // No block runs. Reads ahead of `file` (open; its size `fileBytes` taken at the opening), whose
     // sound starts at `dataStart` and whose next read is at `position`: reads the start of the data
     // now and hands the ring to the reader thread. False, nothing held, when the memory cannot be
-    // had; the stream then reads the file itself.
+    // had or the file is larger than the ring addresses (ReadAheadRing::kLargestFileBytes, 1 TiB);
+    // the stream then reads the file itself.
     bool Start(const platform::FileStream& file, int64_t dataStart, int64_t fileBytes, int64_t position);
     // No block runs. Lets go of the ring; never waits for the reader, which frees it when a read it
     // has in progress returns.
@@ -68,6 +69,9 @@ public:
     // No block runs, on a host or dialog thread, after a seek there: the reader looks at once
     // instead of at its next round.
     void Wake();
+    // Any thread but the processing thread, after the host's lock is released: the same for every
+    // stream's readers, for a seek installed under the lock without a wake.
+    static void WakeReaders();
 
     // Any thread, no lock: the bytes at `offset` for a seek there, read through the reader's
     // handle. Nothing held when nothing reads ahead, the memory cannot be had or the read fails.

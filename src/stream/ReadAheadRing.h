@@ -13,8 +13,11 @@
 // threads hand a ring from one to the next under their lock), so the memory a stale read writes
 // into holds nothing the consumer reads.
 //
-// File offsets are below 2^31 (the stream refuses larger files), which leaves the fill word's bit 31
-// to say that the file ended there for the reader (a failed or unexpectedly empty read).
+// The fill word holds the end of the fill in its low 40 bits (files up to 1 TiB; a larger one is not
+// read ahead, and its stream reads the file itself), bit 40 says that the file ended there for the
+// reader (a failed or unexpectedly empty read), and the 23 bits above count the generation. The
+// count wraps; a stale compare-and-swap would need 2^23 moves of the consumer during one read, and
+// then to meet the very fill it started from.
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +29,9 @@ struct SeekLanding;
 
 class ReadAheadRing {
 public:
+    // The largest file whose offsets the fill word holds.
+    static constexpr uint64_t kLargestFileBytes = (uint64_t(1) << 40) - 1;
+
     ReadAheadRing() = default;
     ~ReadAheadRing();
     ReadAheadRing(const ReadAheadRing&) = delete;
@@ -61,37 +67,43 @@ public:
     // Tests, any thread: the bytes the ring holds from the consumer's position on.
     uint64_t HeldAheadForTests() const
     {
-        const uint32_t fill = FillOf(Fill.load(std::memory_order_acquire));
-        const uint32_t released = Released.load(std::memory_order_acquire);
+        const uint64_t fill = FillOf(Fill.load(std::memory_order_acquire));
+        const uint64_t released = Released.load(std::memory_order_acquire);
         return fill > released ? fill - released : 0;
     }
 
 private:
-    static constexpr uint64_t kEnded = 0x80000000u;
-    static uint64_t Word(uint32_t generation, uint32_t fill, bool ended)
+    static constexpr uint64_t kFillMask = kLargestFileBytes;
+    static constexpr uint64_t kEnded = uint64_t(1) << 40;
+    static constexpr unsigned kGenerationShift = 41;
+    static constexpr uint32_t kGenerationMask = (uint32_t(1) << (64 - kGenerationShift)) - 1;
+    static uint64_t Word(uint32_t generation, uint64_t fill, bool ended)
     {
-        return (uint64_t(generation) << 32) | fill | (ended ? kEnded : 0);
+        return (uint64_t(generation & kGenerationMask) << kGenerationShift) | (fill & kFillMask) | (ended ? kEnded : 0);
     }
-    static uint32_t FillOf(uint64_t word) { return uint32_t(word & 0x7fffffffu); }
-    static uint32_t GenerationOf(uint64_t word) { return uint32_t(word >> 32); }
+    static uint64_t FillOf(uint64_t word) { return word & kFillMask; }
+    static uint32_t GenerationOf(uint64_t word) { return uint32_t(word >> kGenerationShift); }
     static bool EndedIn(uint64_t word) { return (word & kEnded) != 0; }
+    // Where the memory the consumer holds besides the ring (the start of the data, the landing)
+    // covers the file from `at` on without a gap, or `at` when it holds nothing there.
+    uint64_t HeldInMemoryFrom(uint64_t at) const;
 
     // Fixed from Prepare on.
     platform::FileHandle File; // the reader's own handle, closed with the ring
     uint8_t* Data = nullptr;   // kReadAheadRingBytes
     uint8_t* Start = nullptr;  // the start of the data: [StartFrom, StartTo)
-    uint32_t StartFrom = 0, StartTo = 0;
-    uint32_t FileEnd = 0;      // the file's size at the opening
+    uint64_t StartFrom = 0, StartTo = 0;
+    uint64_t FileEnd = 0;      // the file's size at the opening
 
     // The consumer's own.
     uint8_t* Landing = nullptr; // the bytes of the last prepared seek: [LandingFrom, LandingTo)
-    uint32_t LandingFrom = 0, LandingTo = 0;
-    uint32_t Generation = 0;
-    uint32_t Base = 0;         // where the current generation's fill began
+    uint64_t LandingFrom = 0, LandingTo = 0;
+    uint32_t Generation = 0;   // below 2^23, as the fill word holds it
+    uint64_t Base = 0;         // where the current generation's fill began
 
     // Shared: the generation, the end of its fill and whether the file ended there (the reader's,
     // by compare-and-swap; the consumer's when it moves), and how far the consumer has let go.
     std::atomic<uint64_t> Fill{0};
-    std::atomic<uint32_t> Released{0};
-    static_assert(std::atomic<uint64_t>::is_always_lock_free, "the fill word is one lock-free atomic");
+    std::atomic<uint64_t> Released{0};
+    static_assert(std::atomic<uint64_t>::is_always_lock_free, "the fill word and the release are lock-free atomics");
 };

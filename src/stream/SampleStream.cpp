@@ -340,20 +340,20 @@ PreparedSeek SampleStream::PrepareSeekToOffset(int64_t offset) const
     return prepared;
 }
 
-bool SampleStream::SeekTo(int64_t offset)
+bool SampleStream::SeekTo(int64_t offset, bool wakeReader)
 {
     if (offset < 0)
         return false;
-    return IsRawFileType(Current.Type) ? SeekRaw(offset) : SeekWav(offset);
+    return IsRawFileType(Current.Type) ? SeekRaw(offset, wakeReader) : SeekWav(offset, wakeReader);
 }
 
-bool SampleStream::InstallSeek(PreparedSeek& prepared)
+bool SampleStream::InstallSeek(PreparedSeek& prepared, bool wakeReader)
 {
     if (!Files || prepared.Of != Files.get() || prepared.Offset < 0)
         return false;
     // The landing first: the seek's move of the read-ahead then finds it.
     Files->Ahead.Land(prepared.Landing);
-    return SeekTo(prepared.Offset);
+    return SeekTo(prepared.Offset, wakeReader);
 }
 
 void SampleStream::SeekToFrame(int64_t frame)
@@ -364,34 +364,34 @@ void SampleStream::SeekToFrame(int64_t frame)
 // A seek here comes from a host or dialog thread: the reader refills from the new position at
 // once. (A looping block's rewind on the processing thread wakes nothing: the reader sees it at its
 // next look, and the start of the data is in memory meanwhile.)
-bool SampleStream::SeekRaw(int64_t offset)
+bool SampleStream::SeekRaw(int64_t offset, bool wakeReader)
 {
     if (!Files)
         return false;
     const bool moved = Files->RawFile.IsOpen() && offset >= 0 && Files->RawFile.Seek(offset, Origin::Begin);
-    if (moved)
+    if (moved && wakeReader)
         Files->Ahead.Wake();
     return moved;
 }
 
-bool SampleStream::SeekWav(int64_t offset)
+bool SampleStream::SeekWav(int64_t offset, bool wakeReader)
 {
     if (!Files)
         return false;
     const bool moved = Files->Wav.File.IsOpen() && Files->Wav.SeekTo(offset);
-    if (moved)
+    if (moved && wakeReader)
         Files->Ahead.Wake();
     return moved;
 }
 
-void SampleStream::Restart()
+void SampleStream::Restart(bool wakeReader)
 {
     if (!Files)
         return;
     if (Files->RawFile.IsOpen())
-        SeekRaw(0);
+        SeekRaw(0, wakeReader);
     else if (Files->Wav.IsOpen)
-        SeekWav(int64_t(Files->Wav.Info.DataOffset));
+        SeekWav(int64_t(Files->Wav.Info.DataOffset), wakeReader);
 }
 
 std::unique_ptr<PreparedBlockBuffer> SampleStream::PrepareBlockBuffer(int32_t blockFrames) const

@@ -174,18 +174,21 @@ public:
     static int64_t FrameOffset(const StreamShape& shape, const WavInfo& header, int64_t frame);
     // No block runs. Installs a prepared seek; false when nothing moved (a seek prepared for another
     // opening, or to nowhere). The landing it replaces goes back into `prepared`, freed with it.
-    bool InstallSeek(PreparedSeek& prepared);
+    // The moves below wake the reader threads, so that they refill from the new position at once,
+    // unless `wakeReader` is false: a caller that holds the host's lock wakes them after the unlock
+    // (ReadAhead::WakeReaders), for a wake is a system call and may hand the core to a reader.
+    bool InstallSeek(PreparedSeek& prepared, bool wakeReader = true);
     // No block runs. To a frame of the data, reading nothing here; a negative frame moves nothing.
     void SeekToFrame(int64_t frame);
     // No block runs. To a byte offset of the open file, reading nothing here; a negative one moves
     // nothing.
-    bool SeekTo(int64_t offset);
+    bool SeekTo(int64_t offset, bool wakeReader = true);
     // No block runs. To an absolute byte offset of the raw file, or of the WAV file; false when
     // nothing moved.
-    bool SeekRaw(int64_t offset);
-    bool SeekWav(int64_t offset);
+    bool SeekRaw(int64_t offset, bool wakeReader = true);
+    bool SeekWav(int64_t offset, bool wakeReader = true);
     // No block runs. Back to the start of the data, which the read-ahead holds in memory.
-    void Restart();
+    void Restart(bool wakeReader = true);
 
     // ---- A new block length, keeping the open file and what was read ----
     // Any thread, no lock: a block buffer for `blockFrames` frames of the open stream's shape.

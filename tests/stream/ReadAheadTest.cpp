@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -376,6 +377,64 @@ TEST_F(ReadAheadTest, AfterAStallTheReaderSkipsAheadToTheStream)
     EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, at, sizeof block)) << "the first read after the stall is behind the stream";
     FillAsTheReaderWould(r.Ring);
     EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, at + int64_t(sizeof block), 64 * 1024));
+}
+
+// A seek near the start lands inside the start of the data and its landing reaches beyond it: the
+// reader's first read after the seek goes to where the landing ends, the first bytes the stream
+// will want from the ring. A first read at the end of the start of the data would fetch bytes the
+// landing holds, and on a slow disk the stream would reach the landing's end before the ring did.
+TEST_F(ReadAheadTest, AfterASeekTheReaderFillsFromWhereTheMemoryEnds)
+{
+    const TestFile file = RawFile(Dir, 12);
+    const std::vector<uint8_t> bytes = FileBytesOf(12);
+    RingOnFile r(file.Path, 0);
+    const int64_t from = int64_t(kReadAheadStartBytes) - 32 * 1024;
+    SeekLanding landing;
+    landing.Bytes.reset(new uint8_t[kSeekLandingBytes]);
+    landing.From = from;
+    landing.Held = r.Ring.ReadForLanding(from, landing.Bytes.get(), kSeekLandingBytes);
+    ASSERT_EQ(landing.Held, kSeekLandingBytes);
+    r.Ring.Land(landing);
+    r.Ring.MoveTo(from);
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, from, kSeekLandingBytes)) << "the start of the data, then the landing";
+    r.Ring.FillOnce();
+    EXPECT_TRUE(HoldsTheFilesBytes(r.Ring, bytes, from + int64_t(kSeekLandingBytes), kReadAheadChunkBytes))
+        << "the first read after the seek is not where the landing ends";
+}
+
+// A file beyond 4 GiB (sparse) is read ahead like any other, on the 32-bit build as on the 64-bit
+// one: after a seek there the blocks come from the landing and then the ring, with the file's own
+// bytes, and the stream reads nothing itself.
+TEST_F(ReadAheadTest, AFileBeyond4GiBIsReadAhead)
+{
+    const std::string path = Dir.File("far.i16");
+    constexpr int64_t kAt = (int64_t(1) << 32) + 4000 * 7; // a whole frame, past 4 GiB
+    const std::vector<uint8_t> marks = FileBytesOf(13);    // more than a landing and a ring
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.seekp(std::streamoff(kAt));
+        out.write(reinterpret_cast<const char*>(marks.data()), std::streamsize(marks.size()));
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), uintmax_t(kAt) + marks.size());
+    const FileProbe probe = Probe16(Integer16, 0);
+    SampleStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str(), probe, kBlockFrames));
+    ASSERT_TRUE(stream.WaitForReadAheadForTests(5000)) << "not read ahead";
+    PreparedSeek seek = stream.PrepareSeekToFrame(kAt / 4);
+    ASSERT_TRUE(stream.InstallSeek(seek));
+    const size_t blockBytes = size_t(kBlockFrames) * kChannels * 2;
+    const size_t blocks = (kSeekLandingBytes + kReadAheadRingBytes / 2) / blockBytes;
+    for (size_t b = 0; b < blocks; ++b) {
+        if (b % 8 == 0)
+            stream.WaitForReadAheadForTests(5000);
+        bool metEnd = false;
+        const uint8_t* block = stream.ReadRawBlock(kBlockFrames, false, metEnd);
+        ASSERT_FALSE(metEnd);
+        ASSERT_EQ(std::memcmp(block, &marks[b * blockBytes], blockBytes), 0) << "block " << b;
+    }
+    EXPECT_EQ(stream.SyncReads(), 0u);
+    stream.Close();
 }
 
 // A block handed out by Take lies in the ring while it is converted: the reader does not fill its
