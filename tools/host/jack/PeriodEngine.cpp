@@ -149,10 +149,11 @@ void PeriodEngine::Period(uint32_t frames)
         CycleCount.fetch_add(1);
         return;
     }
-    // A change that only installs what it prepared holds the host's lock for microseconds: an
-    // eighth of the period is worth waiting for it. One that holds it longer (a disk read) costs the
+    // A change that only installs what it prepared holds the host's lock for microseconds (a few
+    // hundred in a Debug build with sanitizers): a quarter of the period is worth waiting for it,
+    // and leaves the block most of its period. One that holds it longer (a disk read) costs the
     // period, which plays silence and is counted.
-    const int64_t patienceNs = int64_t(frames) * 1000000000 / 8 / int64_t(SampleRate);
+    const int64_t patienceNs = int64_t(frames) * 1000000000 / 4 / int64_t(SampleRate);
     const HereBlock here = Host.ProcessBlockHere(int32_t(frames), &PeriodEngine::Deliver, this, 1, patienceNs);
     switch (here.Outcome) {
     case BlockOutcome::Ran: {
