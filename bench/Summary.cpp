@@ -292,10 +292,33 @@ void PrintInMemory(Tally& tally)
         std::printf("  MISSED %s\n", reason.c_str());
 }
 
+// Why a metering step is slower than the target asks, from this run's figures: the step's
+// nanoseconds against what the target allows, and how much of the step the gain and the sums take
+// at the rate of the longest block (where the levels weigh nothing), the rest being the levels and
+// the step's fixed cost.
+std::string MeterReason(int block, double meter, double plain)
+{
+    const int longest = BlockLengths().back();
+    const double longestRate = Rate(Rates(), "Meter/8ch/" + std::to_string(longest));
+    const double stepNs = 1e9 / meter * block, allowedNs = 1e9 / plain * block / kMeterTarget;
+    char text[256];
+    if (longestRate <= 0) {
+        std::snprintf(text, sizeof text, "Meter/8ch/%d: step %.1f ns, the target allows %.1f ns", block, stepNs,
+                      allowedNs);
+        return text;
+    }
+    const double sumsNs = 1e9 / longestRate * block;
+    std::snprintf(text, sizeof text,
+                  "Meter/8ch/%d: step %.1f ns = gain and sums %.1f ns (at the %d-frame rate) + levels and fixed cost "
+                  "%.1f ns; the target allows %.1f ns", block, stepNs, sumsNs, longest, stepNs - sumsNs, allowedNs);
+    return text;
+}
+
 void PrintMeter(Tally& tally)
 {
     std::printf("\nMetering step on eight Play Buffer pins against a plain single-sum loop (at least %.0fx faster; "
                 "levels within %.0e dB)\n", kMeterTarget, kMeterAgreementDb);
+    std::vector<std::string> reasons;
     for (int block : BlockLengths()) {
         const double meter = Rate(Rates(), "Meter/8ch/" + std::to_string(block));
         const double plain = Rate(Rates(), "MeterPlain/8ch/" + std::to_string(block));
@@ -309,7 +332,11 @@ void PrintMeter(Tally& tally)
             std::printf("   levels differ by at most %.3g dB %s", agreement->second,
                         tally.Mark(agreement->second <= kMeterAgreementDb));
         std::printf("\n");
+        if (ratio < kMeterTarget)
+            reasons.push_back(MeterReason(block, meter, plain));
     }
+    for (const std::string& reason : reasons)
+        std::printf("  MISSED %s\n", reason.c_str());
 }
 
 void PrintMemory(Tally& tally)
