@@ -136,27 +136,10 @@ TESSARON_WIDE void ConvertEight16BitChannelsDirectWide(const uint8_t* block, Pin
     }
     int32_t j = 0;
     for (; j + 8 <= frames; j += 8) {
-        const __m128i* in = reinterpret_cast<const __m128i*>(block + size_t(j) * 16);
-        const __m128i a0 = _mm_loadu_si128(in + 0), a1 = _mm_loadu_si128(in + 1);
-        const __m128i a2 = _mm_loadu_si128(in + 2), a3 = _mm_loadu_si128(in + 3);
-        const __m128i a4 = _mm_loadu_si128(in + 4), a5 = _mm_loadu_si128(in + 5);
-        const __m128i a6 = _mm_loadu_si128(in + 6), a7 = _mm_loadu_si128(in + 7);
-        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-        const __m128i b4 = _mm_unpacklo_epi16(a4, a5), b5 = _mm_unpackhi_epi16(a4, a5);
-        const __m128i b6 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
-        const __m128i c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
-        const __m128i c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
-        const __m128i c4 = _mm_unpacklo_epi32(b4, b6), c5 = _mm_unpackhi_epi32(b4, b6);
-        const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
-        StoreEightSampleRow<Conv>(out[0] + j, _mm_unpacklo_epi64(c0, c4));
-        StoreEightSampleRow<Conv>(out[1] + j, _mm_unpackhi_epi64(c0, c4));
-        StoreEightSampleRow<Conv>(out[2] + j, _mm_unpacklo_epi64(c1, c5));
-        StoreEightSampleRow<Conv>(out[3] + j, _mm_unpackhi_epi64(c1, c5));
-        StoreEightSampleRow<Conv>(out[4] + j, _mm_unpacklo_epi64(c2, c6));
-        StoreEightSampleRow<Conv>(out[5] + j, _mm_unpackhi_epi64(c2, c6));
-        StoreEightSampleRow<Conv>(out[6] + j, _mm_unpacklo_epi64(c3, c7));
-        StoreEightSampleRow<Conv>(out[7] + j, _mm_unpackhi_epi64(c3, c7));
+        __m128i rows[8];
+        TransposeEightFramesInRegisters(block + size_t(j) * 16, rows);
+        for (int k = 0; k < 8; ++k)
+            StoreEightSampleRow<Conv>(out[k] + j, rows[k]);
     }
     for (; j < frames; ++j) // the frames that do not fill a step
         for (int k = 0; k < 8; ++k)
