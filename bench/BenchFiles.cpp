@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stream/FileType.h"
+#include "stream/ReadAhead.h"
 
 namespace bench {
 
@@ -24,11 +25,11 @@ uint32_t NextNoise(uint32_t& state)
     return state;
 }
 
-std::vector<uint8_t> Samples(int32_t type, int32_t channels, uint32_t seed)
+std::vector<uint8_t> Samples(int32_t type, int32_t channels, int32_t frames, uint32_t seed)
 {
     std::vector<uint8_t> bytes;
     uint32_t state = seed;
-    for (int64_t i = 0; i < int64_t(kBenchFrames) * channels; ++i) {
+    for (int64_t i = 0; i < int64_t(frames) * channels; ++i) {
         const int16_t s = int16_t(NextNoise(state) >> 16);
         if (type == Float32) {
             const float f = float(s) / 32768.0f;
@@ -42,7 +43,8 @@ std::vector<uint8_t> Samples(int32_t type, int32_t channels, uint32_t seed)
     return bytes;
 }
 
-BenchFile Write(const std::string& name, int32_t type, int32_t channels, uint32_t seed = 0x2545F491u)
+BenchFile Write(const std::string& name, int32_t type, int32_t channels, int32_t frames = kBenchFrames,
+                uint32_t seed = 0x2545F491u)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessaron-bench";
     std::filesystem::create_directories(dir);
@@ -51,7 +53,7 @@ BenchFile Write(const std::string& name, int32_t type, int32_t channels, uint32_
     file.Channels = channels;
     file.SampleBytes = RawSampleBytes(type);
     file.Path = (dir / (name + "." + FileTypeExtension(type))).string();
-    const std::vector<uint8_t> samples = Samples(type, channels, seed);
+    const std::vector<uint8_t> samples = Samples(type, channels, frames, seed);
     std::vector<uint8_t> bytes = samples;
     file.DataOffset = 0;
     if (type == Wave16) {
@@ -83,12 +85,25 @@ const BenchFile& FileFor(const std::string& name)
     if (name == "wav16x2")
         return files[name] = Write(name, Wave16, 2);
     if (name == "wav16x2b") // another file of the same shape, for a file change
-        return files[name] = Write(name, Wave16, 2, 0x9E3779B9u);
+        return files[name] = Write(name, Wave16, 2, kBenchFrames, 0x9E3779B9u);
     if (name == "f32x2")
         return files[name] = Write(name, Float32, 2);
     if (name == "i16x8")
         return files[name] = Write(name, Integer16, 8);
     throw std::runtime_error("no bench file " + name);
+}
+
+// The widest case's data (eight 16-bit channels) fits what the read-ahead holds of the start.
+static_assert(size_t(kHeldFrames) * 8 * 2 <= kReadAheadStartBytes, "a held file fits the start of the data");
+
+const BenchFile& HeldFileFor(const std::string& name)
+{
+    static std::map<std::string, BenchFile> files;
+    auto found = files.find(name);
+    if (found != files.end())
+        return found->second;
+    const BenchFile& full = FileFor(name);
+    return files[name] = Write(name + "-held", full.Type, full.Channels, kHeldFrames);
 }
 
 } // namespace bench

@@ -22,4 +22,10 @@ struct BenchFile {
 // The file of a case: "wav16x2", "f32x2" or "i16x8"; "wav16x2b" is a second file of wav16x2's shape.
 const BenchFile& FileFor(const std::string& name);
 
+// The same noise, kHeldFrames long: the whole of its data fits the start of the data that the
+// read-ahead holds in memory from the opening on, so that a looping stream of it never waits for
+// the reader (every block comes from memory, the path of a host playing in real time).
+constexpr int32_t kHeldFrames = 1 << 13;
+const BenchFile& HeldFileFor(const std::string& name);
+
 } // namespace bench

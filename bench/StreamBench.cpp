@@ -468,6 +468,40 @@ void ProcessBench(benchmark::State& state, Case c, int block, Timing timing, std
         state.SkipWithError(hosted.Host->Violations().front().c_str());
 }
 
+// Process while every block comes from the read-ahead's memory, as it does for a host playing in
+// real time while the disk keeps up: a looping file whose whole data the read-ahead holds from the
+// opening on (HeldFileFor), so that no block waits for the reader or reads the file itself. The
+// blocks that read the file anyway are counted (`sync_reads`); a run with any is not this path and
+// ends with that reason.
+void InMemoryBench(benchmark::State& state, Case c, int block, std::string name)
+{
+    const BenchFile& file = HeldFileFor(c.File);
+    if (!OutputsAgreeOrSkip(state, file, c, block))
+        return;
+    HostedStream hosted(file, c, block);
+    if (!hosted.Ok()) {
+        state.SkipWithError(("cannot open " + file.Path).c_str());
+        return;
+    }
+    const SampleStream& stream = AsPlugIn(*hosted.Host).Stream;
+    const refhost::ProcessOptions options;
+    // One untimed pass: the data, the block buffer and the pins are in the caches, as they are in a
+    // stream that has been playing.
+    HostedSpan(hosted, BlocksPerRun(block), options, Timing::Wall);
+    const uint32_t syncBefore = stream.BlockReadsFromFile();
+    const int blocks = BlocksPerRun(block);
+    const double total = TimeHostedBlocks(state, hosted, blocks, options, Timing::Wall);
+    const uint32_t syncReads = stream.BlockReadsFromFile() - syncBefore;
+    state.counters["sync_reads"] = double(syncReads);
+    if (syncReads > 0) {
+        state.SkipWithError((std::to_string(syncReads) + " blocks read the file instead of memory").c_str());
+        return;
+    }
+    Record(state, name, total, state.iterations() * int64_t(blocks - 1) * block);
+    if (!hosted.Host->Violations().empty())
+        state.SkipWithError(hosted.Host->Violations().front().c_str());
+}
+
 // A reference method on the benchmark's own thread: in wall time, or in the process's CPU time
 // (BoundCpu: the bound is single-threaded, so this is its thread's time, to set against CpuCost).
 template <typename Reader>
@@ -698,6 +732,7 @@ void Register()
             Add("Bound/" + suffix, ReaderBench<BoundReader>, c, block, Timing::Wall);
             Add("BoundCpu/" + suffix, ReaderBench<BoundReader>, c, block, Timing::ProcessCpu);
             Add("MemBound/" + suffix, ReaderBench<MemBoundReader>, c, block, Timing::Wall);
+            Add("InMemory/" + suffix, InMemoryBench, c, block);
         }
         Add("Process/" + std::string(c.Name) + "/" + std::to_string(kFrameBlock), ProcessBench, c, kFrameBlock,
             Timing::Wall);

@@ -22,8 +22,24 @@ constexpr double kMemBoundTarget = 1.5;
 constexpr int kMemBoundFromBlock = 512;
 // Process's CPU cost per frame against the bound's, at every block length: at most this much.
 constexpr double kCpuCostTarget = 1.3;
-// Process alone, per 1-frame block: below this many nanoseconds.
-constexpr double kPerBlockTargetNs = 100.0;
+// Process alone, per 1-frame block: at most this many nanoseconds (natively; under Wine shown,
+// and held to the native figure by the comparison).
+constexpr double kPerBlockTargetNs = 25.0;
+#if defined(_WIN32)
+constexpr bool kPerBlockTargetHere = false;
+#else
+constexpr bool kPerBlockTargetHere = true;
+#endif
+// Process with every block from the read-ahead's memory against the in-memory bound: the bound
+// at most this much faster, by block length (natively); under Wine at most kCompareTarget slower
+// than the native figure from kInMemoryCompareFromBlock frames on.
+double InMemoryTarget(int block) { return block <= 64 ? 2.5 : 1.5; }
+#if defined(_WIN32)
+constexpr bool kInMemoryTargetHere = false;
+#else
+constexpr bool kInMemoryTargetHere = true;
+#endif
+constexpr int kInMemoryCompareFromBlock = 512;
 // The metering step against the plain loop, at every block length: at least this many times faster,
 // with levels that differ by at most this many dB.
 constexpr double kMeterTarget = 4.0;
@@ -244,14 +260,94 @@ void PrintPerBlockCost(Tally& tally)
         }
         const double loop = 1e9 / loopRate * FrameBlock();
         std::printf("%-12s %8.1f ns through the host, %6.1f ns the host's loop, %6.1f ns Process %8s\n", c.c_str(),
-                    hosted, loop, hosted - loop, tally.Mark(hosted - loop < kPerBlockTargetNs));
+                    hosted, loop, hosted - loop,
+                    kPerBlockTargetHere ? tally.Mark(hosted - loop <= kPerBlockTargetNs) : "");
     }
+}
+
+// Why an InMemory block is slower than the bound's, from this run's own figures: the nanoseconds
+// of the block against the copy's, split into what a 1-frame block costs (the host's loop and
+// Process's fixed cost) and the rest, per frame, against the copy's per frame.
+std::string InMemoryReason(const std::string& c, int block, double inMemory, double memory)
+{
+    const double blockNs = 1e9 / inMemory * block, copyNs = 1e9 / memory * block;
+    const double hostedRate = Rate(Rates(), Name("Process", c, FrameBlock()));
+    const double loopRate = Rate(Rates(), Name("HostLoop", c, FrameBlock()));
+    char text[256];
+    if (hostedRate <= 0 || loopRate <= 0) {
+        std::snprintf(text, sizeof text, "block %.0f ns against the copy's %.0f ns (1-frame blocks not run)", blockNs,
+                      copyNs);
+        return text;
+    }
+    const double hostLoopNs = 1e9 / loopRate * FrameBlock();
+    const double fixedNs = 1e9 / hostedRate * FrameBlock() - hostLoopNs;
+    const double perFrame = (blockNs - hostLoopNs - fixedNs) / block;
+    std::snprintf(text, sizeof text,
+                  "block %.0f ns = host loop %.0f + Process fixed %.0f + %.3f ns/frame; the copy %.0f ns, %.3f "
+                  "ns/frame", blockNs, hostLoopNs, fixedNs, perFrame, copyNs, copyNs / block);
+    return text;
+}
+
+void PrintInMemory(Tally& tally)
+{
+    std::printf("\nProcess with every block from the read-ahead's memory (InMemory: a looping file held whole, no "
+                "read of the file)\nagainst the in-memory bound (MemBound): the bound at most %.1fx faster at 64 "
+                "frames and %.1fx at 512 and 4096%s\n", InMemoryTarget(64), InMemoryTarget(512),
+                kInMemoryTargetHere ? "" : " (a native target: shown)");
+    std::printf("%-12s %6s %10s %10s %10s %14s %8s\n", "case", "block", "InMemory", "MemBound", "Process",
+                "MemBound/InMem", "");
+    std::vector<std::string> reasons;
+    for (const std::string& c : CaseNames()) {
+        for (int block : BlockLengths()) {
+            const double inMemory = Rate(Rates(), Name("InMemory", c, block));
+            if (inMemory <= 0)
+                continue;
+            const double memory = Rate(Rates(), Name("MemBound", c, block));
+            const double process = Rate(Rates(), Name("Process", c, block));
+            std::printf("%-12s %6d %10.1f %10s %10s", c.c_str(), block, inMemory / 1e6, Figure(memory).c_str(),
+                        Figure(process).c_str());
+            if (memory <= 0) {
+                std::printf(" %14s\n", "-");
+                continue;
+            }
+            const double ratio = memory / inMemory;
+            const bool met = ratio <= InMemoryTarget(block);
+            std::printf(" %14.2f %8s\n", ratio, kInMemoryTargetHere ? tally.Mark(met) : "");
+            if (!met && kInMemoryTargetHere)
+                reasons.push_back(Name("InMemory", c, block) + ": " + InMemoryReason(c, block, inMemory, memory));
+        }
+    }
+    for (const std::string& reason : reasons)
+        std::printf("  MISSED %s\n", reason.c_str());
+}
+
+// Why a metering step is slower than the target asks, from this run's figures: the step's
+// nanoseconds against what the target allows, and how much of the step the gain and the sums take
+// at the rate of the longest block (where the levels weigh nothing), the rest being the levels and
+// the step's fixed cost.
+std::string MeterReason(int block, double meter, double plain)
+{
+    const int longest = BlockLengths().back();
+    const double longestRate = Rate(Rates(), "Meter/8ch/" + std::to_string(longest));
+    const double stepNs = 1e9 / meter * block, allowedNs = 1e9 / plain * block / kMeterTarget;
+    char text[256];
+    if (longestRate <= 0) {
+        std::snprintf(text, sizeof text, "Meter/8ch/%d: step %.1f ns, the target allows %.1f ns", block, stepNs,
+                      allowedNs);
+        return text;
+    }
+    const double sumsNs = 1e9 / longestRate * block;
+    std::snprintf(text, sizeof text,
+                  "Meter/8ch/%d: step %.1f ns = gain and sums %.1f ns (at the %d-frame rate) + levels and fixed cost "
+                  "%.1f ns; the target allows %.1f ns", block, stepNs, sumsNs, longest, stepNs - sumsNs, allowedNs);
+    return text;
 }
 
 void PrintMeter(Tally& tally)
 {
     std::printf("\nMetering step on eight Play Buffer pins against a plain single-sum loop (at least %.0fx faster; "
                 "levels within %.0e dB)\n", kMeterTarget, kMeterAgreementDb);
+    std::vector<std::string> reasons;
     for (int block : BlockLengths()) {
         const double meter = Rate(Rates(), "Meter/8ch/" + std::to_string(block));
         const double plain = Rate(Rates(), "MeterPlain/8ch/" + std::to_string(block));
@@ -265,7 +361,11 @@ void PrintMeter(Tally& tally)
             std::printf("   levels differ by at most %.3g dB %s", agreement->second,
                         tally.Mark(agreement->second <= kMeterAgreementDb));
         std::printf("\n");
+        if (ratio < kMeterTarget)
+            reasons.push_back(MeterReason(block, meter, plain));
     }
+    for (const std::string& reason : reasons)
+        std::printf("  MISSED %s\n", reason.c_str());
 }
 
 void PrintMemory(Tally& tally)
@@ -402,6 +502,29 @@ void PrintComparison(Tally& tally, const std::string& compareWithFile, const std
     }
 }
 
+// This run's InMemory rates against another build's at 512 frames and more, as PrintComparison
+// does for Process.
+void PrintInMemoryComparison(Tally& tally, const std::string& compareWithFile, const std::string& poolFile)
+{
+    const std::map<std::string, std::vector<double>> other = ReadRates(compareWithFile);
+    std::map<std::string, std::vector<double>> ours = poolFile.empty() ? decltype(ours)() : ReadRates(poolFile);
+    std::printf("\nInMemory against %s (at %d frames and more; at most %.1fx slower)\n", compareWithFile.c_str(),
+                kInMemoryCompareFromBlock, kCompareTarget);
+    for (const std::string& c : CaseNames()) {
+        for (int block : BlockLengths()) {
+            const std::string name = Name("InMemory", c, block);
+            if (Rate(Rates(), name) > 0)
+                ours[name].push_back(Rate(Rates(), name));
+            const double here = Rate(ours, name), there = Rate(other, name);
+            if (here <= 0 || there <= 0)
+                continue;
+            const double ratio = there / here;
+            std::printf("%-28s %10.1f vs %10.1f  %6.2fx slower %8s\n", name.c_str(), here / 1e6, there / 1e6, ratio,
+                        block >= kInMemoryCompareFromBlock ? tally.Mark(ratio <= kCompareTarget) : "");
+        }
+    }
+}
+
 } // namespace
 
 void RecordRate(const std::string& name, int64_t iterations, double framesPerSecond)
@@ -466,14 +589,17 @@ void PrintSummary(const std::string& compareWithFile, const std::string& poolFil
     std::printf("\nTargets, as ratios of this run (million frames per second; medians of repetitions)\n");
     PrintAgainstLibSndfile(tally);
     PrintAgainstBounds(tally);
+    PrintInMemory(tally);
     PrintCpuCost(tally);
     PrintPerBlockCost(tally);
     PrintMeter(tally);
     PrintMemory(tally);
     PrintPaced(tally);
     PrintChanges(tally);
-    if (!compareWithFile.empty())
+    if (!compareWithFile.empty()) {
         PrintComparison(tally, compareWithFile, poolFile);
+        PrintInMemoryComparison(tally, compareWithFile, poolFile);
+    }
     std::printf("\n%d targets met, %d missed\n", tally.Met, tally.Missed);
 }
 

@@ -67,6 +67,9 @@ ConvertBlockFn ForChannels(int32_t channels, VectorUnit unit)
 #if TESSARON_VECTOR_LOOPS
         if constexpr (std::is_same_v<S, int16_t>) {
 #if TESSARON_WIDE_LOOPS
+            if constexpr (kStoresEightSampleRows<Conv>)
+                if (wide)
+                    return &ConvertEight16BitChannelsDirectWide<Conv>;
             if (wide)
                 return &ConvertEight16BitChannelsWide<Conv>;
 #endif

@@ -78,8 +78,9 @@ void ConvertTwo16BitChannelsTo16Bit(const uint8_t* block, PinFormat* const* pins
 
 // Eight 16-bit channels: a frame is one 16-byte vector, and the pass per pin above would shuffle
 // all eight channels apart once for every pin. Here eight frames are transposed once (three
-// rounds of unpacking), and each pin converts its row of eight.
-inline void TransposeEightFrames(const uint8_t* frames, int16_t (&rows)[8][8])
+// rounds of unpacking), and each pin converts its row of eight: rows[k] holds channel k's eight
+// samples. Inline, so that the rows stay in registers.
+__attribute__((always_inline)) inline void TransposeEightFramesInRegisters(const uint8_t* frames, __m128i (&rows)[8])
 {
     const __m128i* in = reinterpret_cast<const __m128i*>(frames);
     const __m128i a0 = _mm_loadu_si128(in + 0), a1 = _mm_loadu_si128(in + 1);
@@ -94,15 +95,23 @@ inline void TransposeEightFrames(const uint8_t* frames, int16_t (&rows)[8][8])
     const __m128i c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
     const __m128i c4 = _mm_unpacklo_epi32(b4, b6), c5 = _mm_unpackhi_epi32(b4, b6);
     const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
+    rows[0] = _mm_unpacklo_epi64(c0, c4);
+    rows[1] = _mm_unpackhi_epi64(c0, c4);
+    rows[2] = _mm_unpacklo_epi64(c1, c5);
+    rows[3] = _mm_unpackhi_epi64(c1, c5);
+    rows[4] = _mm_unpacklo_epi64(c2, c6);
+    rows[5] = _mm_unpackhi_epi64(c2, c6);
+    rows[6] = _mm_unpacklo_epi64(c3, c7);
+    rows[7] = _mm_unpackhi_epi64(c3, c7);
+}
+
+inline void TransposeEightFrames(const uint8_t* frames, int16_t (&rows)[8][8])
+{
+    __m128i transposed[8];
+    TransposeEightFramesInRegisters(frames, transposed);
     __m128i* out = reinterpret_cast<__m128i*>(rows);
-    _mm_storeu_si128(out + 0, _mm_unpacklo_epi64(c0, c4));
-    _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(c0, c4));
-    _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(c1, c5));
-    _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(c1, c5));
-    _mm_storeu_si128(out + 4, _mm_unpacklo_epi64(c2, c6));
-    _mm_storeu_si128(out + 5, _mm_unpackhi_epi64(c2, c6));
-    _mm_storeu_si128(out + 6, _mm_unpacklo_epi64(c3, c7));
-    _mm_storeu_si128(out + 7, _mm_unpackhi_epi64(c3, c7));
+    for (int k = 0; k < 8; ++k)
+        _mm_storeu_si128(out + k, transposed[k]);
 }
 
 // The body is compiled twice: as it stands, and for AVX2, where the rows' conversion takes

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "stream/ConvertVectorLoops.h"
 
 #define TESSARON_WIDE __attribute__((target("avx2")))
@@ -84,6 +86,64 @@ TESSARON_WIDE void ConvertTwoFloatChannelsToDoublesWide(const uint8_t* block, Pi
         _mm256_storeu_pd(right + j, _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
     }
     ConvertStereoFrames<Conv>(block, left, right, j, frames); // the frames that do not fill a step
+}
+
+// Whether a conversion of 16-bit samples has a row store below (every one but those to 8-bit pins).
+template <typename Conv>
+constexpr bool kStoresEightSampleRows =
+    std::is_same_v<Conv, Widen<int16_t, float>> || std::is_same_v<Conv, Widen<int16_t, double>>
+    || std::is_same_v<Conv, Int16To32Bit> || std::is_same_v<Conv, LowBits<int16_t, uint16_t>>
+    || std::is_same_v<Conv, LowBits<int16_t, uint32_t>>;
+
+// One channel's eight 16-bit samples, converted in registers and stored at `at`: as floats or
+// doubles (exact), times 65536 for "Adjust Bits" on a 32-bit host, as they are, or sign-extended.
+template <typename Conv>
+TESSARON_WIDE __attribute__((always_inline)) inline void StoreEightSampleRow(typename Conv::Dest* at, __m128i row)
+{
+    if constexpr (std::is_same_v<Conv, LowBits<int16_t, uint16_t>>) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), row);
+    } else {
+        __m256i wide = _mm256_cvtepi16_epi32(row);
+        if constexpr (std::is_same_v<Conv, LowBits<int16_t, uint32_t>>) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), wide);
+        } else if constexpr (std::is_same_v<Conv, Widen<int16_t, float>>) {
+            _mm256_storeu_ps(at, _mm256_cvtepi32_ps(wide));
+        } else {
+            if constexpr (std::is_same_v<Conv, Int16To32Bit>)
+                wide = _mm256_slli_epi32(wide, 16);
+            _mm256_storeu_pd(at, _mm256_cvtepi32_pd(_mm256_castsi256_si128(wide)));
+            _mm256_storeu_pd(at + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1)));
+        }
+    }
+}
+
+// Eight 16-bit channels: eight frames transposed in registers (the same three rounds of
+// unpacking), each channel's eight samples converted in registers and stored straight into its
+// pin, without the rows going through memory. A pin without a buffer, or 8-bit pins, take the
+// tiled loop.
+template <typename Conv>
+TESSARON_WIDE void ConvertEight16BitChannelsDirectWide(const uint8_t* block, PinFormat* const* pins, int32_t,
+                                                       int32_t frames)
+{
+    using D = typename Conv::Dest;
+    D* out[8];
+    for (int k = 0; k < 8; ++k) {
+        out[k] = pins[k] && pins[k]->Buffer ? static_cast<D*>(pins[k]->Buffer) : nullptr;
+        if (!out[k]) {
+            EightChannelsBody<Conv>(block, pins, frames);
+            return;
+        }
+    }
+    int32_t j = 0;
+    for (; j + 8 <= frames; j += 8) {
+        __m128i rows[8];
+        TransposeEightFramesInRegisters(block + size_t(j) * 16, rows);
+        for (int k = 0; k < 8; ++k)
+            StoreEightSampleRow<Conv>(out[k] + j, rows[k]);
+    }
+    for (; j < frames; ++j) // the frames that do not fill a step
+        for (int k = 0; k < 8; ++k)
+            out[k][j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 16 + size_t(k) * 2));
 }
 
 // Eight 16-bit channels: the same transposition, the rows converted in 256-bit vectors.

@@ -8,6 +8,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#define TESSARON_DECIBELS_WIDE 1
+#else
+#define TESSARON_DECIBELS_WIDE 0
+#endif
 
 // The level in dB of a mean square: 10 log10(x), which is 20 log10 of the RMS. The meter takes
 // eight of these per block; the C library's log10 costs as much as metering a short block, so
@@ -109,3 +115,46 @@ inline void MeanSquareDecibelsOfTwo(const double* x, double* out)
     out[1] = MeanSquareDecibels(x[1]);
 #endif
 }
+
+#if TESSARON_DECIBELS_WIDE
+// MeanSquareDecibels of x[0..4) into out[0..4), four in one 256-bit register, for processors with
+// AVX2 (the caller asks): the same operations in the same order as the scalar one (no fused
+// multiply-add), so the answers are its own to the bit. Four with a mean square outside the normal
+// range go to the scalar one whole.
+__attribute__((target("avx2"))) inline void MeanSquareDecibelsOfFour(const double* x, double* out)
+{
+    const __m256d v = _mm256_loadu_pd(x);
+    const __m256d normal = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(DBL_MIN), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(v, _mm256_set1_pd(DBL_MAX), _CMP_LE_OQ));
+    if (_mm256_movemask_pd(normal) != 15) {
+        for (int i = 0; i < 4; ++i)
+            out[i] = MeanSquareDecibels(x[i]);
+        return;
+    }
+    const __m256i bits = _mm256_castpd_si256(v);
+    // The four exponent fields, unbiased, as doubles (exactly): the high 32 bits of each lane.
+    const __m256i fields = _mm256_srli_epi64(bits, 52);
+    const __m128i packed = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(fields, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    __m256d exponent = _mm256_cvtepi32_pd(_mm_sub_epi32(packed, _mm_set1_epi32(1023)));
+    const __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(int64_t(decibels::kMantissaMask)));
+    __m256d m = _mm256_castsi256_pd(_mm256_or_si256(mantissa, _mm256_set1_epi64x(int64_t(1023) << 52)));
+    const __m256d above = _mm256_cmp_pd(m, _mm256_set1_pd(decibels::kSqrt2), _CMP_GT_OQ);
+    m = _mm256_mul_pd(m, _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_set1_pd(0.5), above));
+    exponent = _mm256_add_pd(exponent, _mm256_and_pd(above, _mm256_set1_pd(1.0)));
+
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d s = _mm256_div_pd(_mm256_sub_pd(m, one), _mm256_add_pd(m, one));
+    const __m256d z = _mm256_mul_pd(s, s);
+    const __m256d z2 = _mm256_mul_pd(z, z);
+    const __m256d z4 = _mm256_mul_pd(z2, z2);
+    const __m256d series = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(one, _mm256_mul_pd(z, _mm256_set1_pd(1.0 / 3.0))),
+                      _mm256_mul_pd(z2, _mm256_add_pd(_mm256_set1_pd(1.0 / 5.0), _mm256_mul_pd(z, _mm256_set1_pd(1.0 / 7.0))))),
+        _mm256_mul_pd(z4, _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(1.0 / 9.0), _mm256_mul_pd(z, _mm256_set1_pd(1.0 / 11.0))),
+                                        _mm256_mul_pd(z2, _mm256_set1_pd(1.0 / 13.0)))));
+    const __m256d lnM = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), s), series);
+    _mm256_storeu_pd(out, _mm256_add_pd(_mm256_mul_pd(exponent, _mm256_set1_pd(decibels::kTenLog10Of2)),
+                                        _mm256_mul_pd(lnM, _mm256_set1_pd(decibels::kTenOverLn10))));
+}
+#endif

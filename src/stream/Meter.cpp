@@ -5,6 +5,7 @@
 #include "host/PlugIn.h"
 #include "stream/Decibels.h"
 #include "stream/SumOfSquares.h"
+#include "stream/VectorUnit.h"
 
 namespace {
 
@@ -58,15 +59,17 @@ void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, 
     const double gain = Gain.load(std::memory_order_relaxed);
     const double levelRef = LevelRef;
     const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
-    // The sums first, the levels after: the levels' logarithms are then independent of one
-    // another and of the loops, and overlap.
+    // The sums first, the levels after, all of them in one pass: the logarithms then run four (or
+    // two) pins to a register, independent of one another and of the loops, and a block of pins
+    // all of pin 0's length takes one division for all of them.
     double sums[kLevelChannels];
     bool measured[kLevelChannels];
-    double frames[kLevelChannels];
+    double meanSquares[kLevelChannels];
     if (!ragged) {
         GainAndSumSquaresOfPins(outputs, channelPins, count, gain, sums, measured, kLevelChannels);
+        const double perFrame = 1.0 / double(count);
         for (int32_t k = 0; k < levels; ++k)
-            frames[k] = double(count);
+            meanSquares[k] = measured[k] ? sums[k] * perFrame : 1.0;
     } else {
         // A pin shorter than pin 0 is gained and measured over the doubles its own buffer holds.
         for (int32_t k = 0; k < channelPins; ++k) {
@@ -78,22 +81,28 @@ void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, 
             if (own > 0)
                 GainAndSumSquaresOfPins(&outputs[k], 1, own, gain, &sum, &has, 1);
             if (k < levels) {
-                sums[k] = sum;
                 measured[k] = has;
-                frames[k] = double(own);
+                meanSquares[k] = has ? sum / double(own) : 1.0;
             }
         }
     }
-    // The levels two at a time; a pin not measured (or the odd one's partner) takes a mean
-    // square of 1, whose level is thrown away.
-    double meanSquares[kLevelChannels];
+    // A pin not measured, and the lanes after the last pin, take a mean square of 1, whose level
+    // is thrown away.
     double decibels[kLevelChannels];
-    for (int32_t k = 0; k < levels; ++k)
-        meanSquares[k] = measured[k] ? sums[k] / frames[k] : 1.0;
-    if (levels > 0 && (levels & 1))
-        meanSquares[levels] = 1.0;
-    for (int32_t k = 0; k < levels; k += 2)
-        MeanSquareDecibelsOfTwo(meanSquares + k, decibels + k);
+#if TESSARON_DECIBELS_WIDE
+    if (ProcessorVectorUnit() == VectorUnit::Avx2) {
+        for (int32_t k = levels; k < ((levels + 3) & ~3); ++k)
+            meanSquares[k] = 1.0;
+        for (int32_t k = 0; k < levels; k += 4)
+            MeanSquareDecibelsOfFour(meanSquares + k, decibels + k);
+    } else
+#endif
+    {
+        if (levels & 1)
+            meanSquares[levels] = 1.0;
+        for (int32_t k = 0; k < levels; k += 2)
+            MeanSquareDecibelsOfTwo(meanSquares + k, decibels + k);
+    }
     // A silent pin's mean square is 0: its level is minus infinity, never clamped.
     for (int32_t k = 0; k < levels; ++k)
         if (measured[k])

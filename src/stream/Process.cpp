@@ -37,8 +37,9 @@ int32_t ElementsOf(const PinFormat* pin, int32_t count, int width)
 // Whether some channel pin with a buffer holds fewer bytes than pin 0's count of elements. Asked
 // every block of every pin, so it compares bytes instead of dividing them into elements (a
 // division costs a 64-bit divide per pin, tens of cycles each): fewer than `count` whole elements
-// fit exactly when the bytes are fewer than `count` elements' bytes.
-bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count, int width)
+// fit exactly when the bytes are fewer than `count` elements' bytes. A pin of pin 0's flags (the
+// pins the dialog sets up all are) has elements of pin 0's width, so its own Count decides.
+bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count, uint32_t flags, int width)
 {
     if (count <= 0)
         return false;
@@ -46,7 +47,9 @@ bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count, int widt
     const int64_t wanted = width > 0 ? int64_t(count) * int64_t(width) : INT64_MAX;
     for (int32_t k = 1; k < n; ++k) {
         const PinFormat* pin = outputs[k];
-        if (pin && pin->Buffer && PinBufferBytes(*pin) < wanted)
+        if (!pin || !pin->Buffer)
+            continue;
+        if (width > 0 && pin->Flags == flags ? pin->Count < count : PinBufferBytes(*pin) < wanted)
             return true;
     }
     return false;
@@ -146,7 +149,7 @@ int32_t PlugIn::Process(void*, PinFormat** outputs, uint8_t* control)
     const int32_t hostSampleFormat = CallHost(HOST_GET_SAMPLE_FORMAT, 1);
     const int width = PinElementWidth(flags);
     // Pin 0's flags decide the type of every pin; each pin's own record how many bytes it holds.
-    const bool ragged = PinsAreRagged(outputs, n, count, width);
+    const bool ragged = PinsAreRagged(outputs, n, count, flags, width);
 
     // No stream, or pins without a data type: silence, which the meter still measures.
     if (!Streaming.load(std::memory_order_relaxed) || width == 0) {

@@ -96,6 +96,25 @@ TEST(MeterArithmetic, DecibelsAgreeWithTheLibraryOverEveryMagnitude)
         }
     }
 
+#if TESSARON_DECIBELS_WIDE
+    // Four at a time, on processors with AVX2: the scalar answers to the bit as well.
+    if (ProcessorVectorUnit() == VectorUnit::Avx2) {
+        for (size_t i = 0; i + 3 < values.size(); ++i) {
+            const double four[4] = {values[i], values[(i * 7919 + 3) % values.size()], values[i + 1],
+                                    values[(i * 104729 + 11) % values.size()]};
+            double all[4];
+            MeanSquareDecibelsOfFour(four, all);
+            for (int lane = 0; lane < 4; ++lane) {
+                const double alone = MeanSquareDecibels(four[lane]);
+                if (std::isnan(alone))
+                    EXPECT_TRUE(std::isnan(all[lane])) << four[lane];
+                else
+                    ASSERT_EQ(std::memcmp(&all[lane], &alone, sizeof alone), 0) << four[lane] << " in lane " << lane;
+            }
+        }
+    }
+#endif
+
     EXPECT_EQ(MeanSquareDecibels(0.0), -inf); // a silent pin
     EXPECT_EQ(MeanSquareDecibels(inf), inf);
     EXPECT_TRUE(std::isnan(MeanSquareDecibels(nan)));
