@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-namespace refhost::validate {
+namespace refhost {
 
 namespace {
 
@@ -119,4 +119,4 @@ void RemoveSampleFiles(const SampleFiles& files)
         fs::remove_all(files.Folder, ignored);
 }
 
-} // namespace refhost::validate
+} // namespace refhost

@@ -14,7 +14,7 @@
 
 #include "AllocationCounter.h"
 
-namespace refhost::validate::allocations {
+namespace refhost::allocations {
 
 namespace {
 
@@ -214,6 +214,6 @@ uint64_t End()
 
 int64_t HeldBytes() { return Held.load(); }
 
-} // namespace refhost::validate::allocations
+} // namespace refhost::allocations
 
 #endif

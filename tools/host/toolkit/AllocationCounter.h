@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-namespace refhost::validate::allocations {
+namespace refhost::allocations {
 
 // Natively nothing: the executable's allocation functions see the module's. On win32 the heap
 // imports of `library` (a module's handle) go through the counting hooks from now on.
@@ -34,4 +34,4 @@ uint64_t End();
 // Bytes held now (see above), comparable from one moment of the run to another.
 int64_t HeldBytes();
 
-} // namespace refhost::validate::allocations
+} // namespace refhost::allocations
