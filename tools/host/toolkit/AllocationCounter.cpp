@@ -137,6 +137,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace refhost::allocations {
 
 void HookModule(void*) {}
+void HookExecutable() {}
 
 int64_t HeldBytes()
 {

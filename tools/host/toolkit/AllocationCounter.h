@@ -20,6 +20,9 @@ namespace refhost::allocations {
 // Natively nothing: the executable's allocation functions see the module's. On win32 the heap
 // imports of `library` (a module's handle) go through the counting hooks from now on.
 void HookModule(void* library);
+// The same for the calling executable itself, for a program that hosts the plug-in in-process:
+// natively nothing, on win32 the executable's own heap imports (its operator new's among them).
+void HookExecutable();
 
 bool CanCount();
 // Why not, when CanCount() is false.

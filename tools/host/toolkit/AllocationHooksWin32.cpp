@@ -191,6 +191,8 @@ void HookModule(void* library)
         Hooked = true;
 }
 
+void HookExecutable() { HookModule(GetModuleHandleA(nullptr)); }
+
 bool CanCount() { return Hooked.load(); }
 
 std::string WhyNot()
