@@ -49,7 +49,13 @@ TEST_F(Allocation, TheCounterSeesAllocations)
 {
     // Both kinds the blocks must never make: an allocation of ours, and one of the C library's
     // (the lazy buffer of a stdio stream at its first read).
-    EXPECT_GE(CountAllocations([] { delete new int(1); }), 1);
+    // (Through a volatile pointer: the optimiser may drop a new that nothing can observe.)
+    EXPECT_GE(CountAllocations([] {
+                  static int* volatile kept;
+                  kept = new int(1);
+                  delete kept;
+              }),
+              1);
 #if defined(TESSARON_COUNTS_MALLOC)
     std::FILE* file = std::fopen(FixturePath("raw_stereo_1000.i16").c_str(), "rb");
     ASSERT_NE(file, nullptr);
