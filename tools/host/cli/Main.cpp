@@ -4,7 +4,7 @@
 
 #include "Cli.h"
 #include "output/Interrupt.h"
-#include "validate/Validate.h"
+#include "Validate.h"
 
 #ifdef _WIN32
 #include <io.h>

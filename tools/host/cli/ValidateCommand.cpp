@@ -7,7 +7,7 @@
 #include "Commands.h"
 #include "ReferenceHost.h"
 #include "output/Interrupt.h"
-#include "validate/Validate.h"
+#include "Validate.h"
 
 namespace refhost::cli {
 

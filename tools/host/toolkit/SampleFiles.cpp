@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <random>
 
-namespace refhost::validate {
+#include "support/WavBuilder.h"
+
+namespace refhost {
 
 namespace {
 
@@ -13,38 +15,16 @@ namespace fs = std::filesystem;
 
 std::string In(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
 
-void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
 // A canonical 16-bit PCM file at 44 100 Hz: the RIFF header, "fmt " and "data". Every channel
 // carries a ramp of its own, so that a swapped or shifted channel would show in a module's pins.
 std::vector<uint8_t> PcmWave(uint16_t channels, uint32_t frames)
 {
-    const uint32_t dataBytes = frames * channels * 2u;
-    std::vector<uint8_t> out;
-    out.reserve(44 + dataBytes);
-    for (char c : std::string("RIFF"))
-        out.push_back(uint8_t(c));
-    PutLittleEndian(out, 36 + dataBytes, 4);
-    for (char c : std::string("WAVEfmt "))
-        out.push_back(uint8_t(c));
-    PutLittleEndian(out, 16, 4);
-    PutLittleEndian(out, 1, 2);                     // PCM
-    PutLittleEndian(out, channels, 2);
-    PutLittleEndian(out, 44100, 4);
-    PutLittleEndian(out, 44100u * channels * 2u, 4); // bytes per second
-    PutLittleEndian(out, channels * 2u, 2);          // bytes per frame
-    PutLittleEndian(out, 16, 2);
-    for (char c : std::string("data"))
-        out.push_back(uint8_t(c));
-    PutLittleEndian(out, dataBytes, 4);
+    std::vector<int16_t> samples;
+    samples.reserve(size_t(frames) * channels);
     for (uint32_t frame = 0; frame < frames; ++frame)
         for (uint16_t channel = 0; channel < channels; ++channel)
-            PutLittleEndian(out, uint32_t(int16_t((frame * 37u + channel * 4099u) & 0xFFFF)), 2);
-    return out;
+            samples.push_back(int16_t(uint16_t((frame * 37u + channel * 4099u) & 0xFFFF)));
+    return testsupport::SimpleWav(channels, 44100, samples);
 }
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
@@ -119,4 +99,4 @@ void RemoveSampleFiles(const SampleFiles& files)
         fs::remove_all(files.Folder, ignored);
 }
 
-} // namespace refhost::validate
+} // namespace refhost

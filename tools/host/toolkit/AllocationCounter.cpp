@@ -134,9 +134,10 @@ void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
-namespace refhost::validate::allocations {
+namespace refhost::allocations {
 
 void HookModule(void*) {}
+void HookExecutable() {}
 
 int64_t HeldBytes()
 {
@@ -175,6 +176,6 @@ uint64_t End()
     return Made;
 }
 
-} // namespace refhost::validate::allocations
+} // namespace refhost::allocations
 
 #endif

@@ -14,19 +14,25 @@
 
 #include "AllocationCounter.h"
 
-namespace refhost::validate::allocations {
+namespace refhost::allocations {
 
 namespace {
 
-thread_local bool Counting = false;
-thread_local uint64_t Made = 0;
+// Whether the thread counts, and its count, in the system's thread slots: a thread_local of
+// this build is emulated on the heap at a thread's first use, through the very malloc that is
+// counted once this executable's own imports are hooked (HookExecutable). Zero in a slot: not
+// counting; else one more than the count.
+const DWORD CountSlot = TlsAlloc();
 std::atomic<int64_t> Held{0};
 std::atomic<bool> Hooked{false};
 
 inline void Count()
 {
-    if (Counting)
-        ++Made;
+    // TlsGetValue clears the thread's last error, which the caller of an allocation may read.
+    const DWORD lastError = GetLastError();
+    if (const auto made = reinterpret_cast<uintptr_t>(TlsGetValue(CountSlot)))
+        TlsSetValue(CountSlot, reinterpret_cast<void*>(made + 1));
+    SetLastError(lastError);
 }
 
 // The functions the import table led to before it was hooked. A module that is loaded again
@@ -191,6 +197,8 @@ void HookModule(void* library)
         Hooked = true;
 }
 
+void HookExecutable() { HookModule(GetModuleHandleA(nullptr)); }
+
 bool CanCount() { return Hooked.load(); }
 
 std::string WhyNot()
@@ -202,18 +210,18 @@ std::string WhatIsCounted() { return "the module's imports of malloc, calloc, re
 
 void Begin()
 {
-    Made = 0;
-    Counting = true;
+    TlsSetValue(CountSlot, reinterpret_cast<void*>(uintptr_t(1)));
 }
 
 uint64_t End()
 {
-    Counting = false;
-    return Made;
+    const auto made = reinterpret_cast<uintptr_t>(TlsGetValue(CountSlot));
+    TlsSetValue(CountSlot, nullptr);
+    return made ? uint64_t(made - 1) : 0;
 }
 
 int64_t HeldBytes() { return Held.load(); }
 
-} // namespace refhost::validate::allocations
+} // namespace refhost::allocations
 
 #endif

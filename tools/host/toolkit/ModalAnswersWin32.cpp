@@ -10,7 +10,7 @@
 #include <map>
 #include <thread>
 
-namespace refhost::validate {
+namespace refhost {
 
 namespace {
 
@@ -68,6 +68,6 @@ ModalAnswers::~ModalAnswers()
     Self->Watcher.join();
 }
 
-} // namespace refhost::validate
+} // namespace refhost
 
 #endif

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace refhost::validate {
+namespace refhost {
 
 struct SampleFiles {
     std::string Folder;
@@ -34,4 +34,4 @@ SampleFiles SampleFilesIn(const std::string& folder);
 bool WriteSampleFiles(uint64_t seed, SampleFiles& files, std::string* error);
 void RemoveSampleFiles(const SampleFiles& files);
 
-} // namespace refhost::validate
+} // namespace refhost

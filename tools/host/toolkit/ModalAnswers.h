@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace refhost::validate {
+namespace refhost {
 
 class ModalAnswers {
 public:
@@ -26,4 +26,4 @@ private:
     std::unique_ptr<State> Self;
 };
 
-} // namespace refhost::validate
+} // namespace refhost

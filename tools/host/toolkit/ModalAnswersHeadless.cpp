@@ -8,7 +8,7 @@
 
 #include "platform/headless/HeadlessTesting.h"
 
-namespace refhost::validate {
+namespace refhost {
 
 namespace hl = platform::headless;
 
@@ -40,6 +40,6 @@ ModalAnswers::~ModalAnswers()
     hl::ResetCommonDialogs();
 }
 
-} // namespace refhost::validate
+} // namespace refhost
 
 #endif

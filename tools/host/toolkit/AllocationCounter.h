@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <string>
 
-namespace refhost::validate::allocations {
+namespace refhost::allocations {
 
 // Natively nothing: the executable's allocation functions see the module's. On win32 the heap
 // imports of `library` (a module's handle) go through the counting hooks from now on.
 void HookModule(void* library);
+// The same for the calling executable itself, for a program that hosts the plug-in in-process:
+// natively nothing, on win32 the executable's own heap imports (its operator new's among them).
+void HookExecutable();
 
 bool CanCount();
 // Why not, when CanCount() is false.
@@ -34,4 +37,4 @@ uint64_t End();
 // Bytes held now (see above), comparable from one moment of the run to another.
 int64_t HeldBytes();
 
-} // namespace refhost::validate::allocations
+} // namespace refhost::allocations
