@@ -149,11 +149,11 @@ void PeriodEngine::Period(uint32_t frames)
         CycleCount.fetch_add(1);
         return;
     }
-    // A change that only installs what it prepared holds the host's lock for microseconds (a few
-    // hundred in a Debug build with sanitizers): a quarter of the period is worth waiting for it,
-    // and leaves the block most of its period. One that holds it longer (a disk read) costs the
-    // period, which plays silence and is counted.
-    const int64_t patienceNs = int64_t(frames) * 1000000000 / 4 / int64_t(SampleRate);
+    // A change that only installs what it prepared holds the host's lock for microseconds, a few
+    // hundred in a Debug build with sanitizers or where the holder lost its core for a moment on a
+    // busy machine: half the period is worth waiting for it, and leaves the block the other half. One
+    // that holds it longer (a disk read) costs the period, which plays silence and is counted.
+    const int64_t patienceNs = int64_t(frames) * 1000000000 / 2 / int64_t(SampleRate);
     const HereBlock here = Host.ProcessBlockHere(int32_t(frames), &PeriodEngine::Deliver, this, 1, patienceNs);
     switch (here.Outcome) {
     case BlockOutcome::Ran: {
