@@ -302,10 +302,16 @@ int64_t SampleStream::FrameOffset(const StreamShape& shape, const WavInfo& heade
 {
     if (frame < 0)
         return -1;
+    // The frame may come from a length the header claims (an RF64 size far beyond the file): an
+    // offset past what 64 bits hold is nowhere to move to.
+    int64_t into = 0;
     if (IsRawFileType(shape.Type))
-        return frame * int64_t(shape.Channels) * int64_t(RawSampleBytes(shape.Type));
-    if (shape.Type == Wave16)
-        return int64_t(header.DataOffset) + frame * int64_t(header.Channels) * 2;
+        return CheckedMul(frame, int64_t(shape.Channels) * int64_t(RawSampleBytes(shape.Type)), into) ? into : -1;
+    if (shape.Type == Wave16) {
+        if (!CheckedMul(frame, int64_t(header.Channels) * 2, into) || into > INT64_MAX - int64_t(header.DataOffset))
+            return -1;
+        return int64_t(header.DataOffset) + into;
+    }
     return -1;
 }
 
