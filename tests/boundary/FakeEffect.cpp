@@ -1,5 +1,7 @@
 #include "FakeEffect.h"
 
+#include "FakeModuleShims.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -8,8 +10,9 @@ namespace fake {
 
 namespace {
 
+using namespace fakemodule;
+
 Effect* Self(KaEffect* e) { return static_cast<Effect*>(e); }
-int32_t Call(KaEffect* e, int32_t opcode, int32_t index = 0, intptr_t data = 0) { return e->Host(e, opcode, index, data); }
 
 PinFormat PinZero(KaEffect* e)
 {
@@ -65,10 +68,6 @@ int32_t TESSARON_STDCALL Process(KaEffect* e, void*, PinFormat** outputs, uint8_
 }
 void TESSARON_STDCALL Stop(KaEffect*) {}
 uint8_t TESSARON_STDCALL GetPinName(KaEffect*, int32_t, int32_t, char*) { return 0; }
-int32_t TESSARON_STDCALL GetInputCount(KaEffect* e) { return Call(e, HOST_NUM_INPUTS); }
-int32_t TESSARON_STDCALL GetOutputCount(KaEffect* e) { return Call(e, HOST_NUM_OUTPUTS); }
-int32_t TESSARON_STDCALL HostQuery2(KaEffect* e, uint32_t a, uint32_t b) { return Call(e, HOST_QUERY_2, int32_t(a), intptr_t(b)); }
-int32_t TESSARON_STDCALL HostQuery3(KaEffect* e, uint32_t a, uint32_t b) { return Call(e, HOST_QUERY_3, int32_t(a), intptr_t(b)); }
 void TESSARON_STDCALL SetParameter(KaEffect*, int32_t, void*, uint32_t) {}
 int32_t TESSARON_STDCALL GetParameter(KaEffect*, int32_t id, void* value)
 {
@@ -83,10 +82,6 @@ int32_t TESSARON_STDCALL GetPinFormat(KaEffect* e, int32_t pin, int32_t, PinForm
     record->Length = record->Count = status ? 1 : Call(e, HOST_GET_BLOCK_LENGTH, 0, 1);
     return 1;
 }
-void* TESSARON_STDCALL GetDialogWindow(KaEffect*) { return nullptr; }
-int32_t TESSARON_STDCALL Reserved1(KaEffect*, uint32_t) { return 0; }
-int32_t TESSARON_STDCALL Reserved2(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
-int32_t TESSARON_STDCALL Reserved3(KaEffect*, uint32_t, uint32_t) { return 1; }
 void TESSARON_STDCALL SaveSettings(KaEffect* e)
 {
     uint8_t a[4] = {1, 2, 3, 4}, b[1024] = {}, c[1] = {9};
@@ -107,7 +102,6 @@ void TESSARON_STDCALL LoadSettings(KaEffect* e)
         self->Loaded.push_back(buffer);
     }
 }
-void TESSARON_STDCALL Reserved4(KaEffect*, uint32_t, uint32_t) {}
 void TESSARON_STDCALL Notify(KaEffect* e, uint32_t, uint32_t)
 {
     switch (Self(e)->Behaviour) {
@@ -163,11 +157,7 @@ void TESSARON_STDCALL Notify(KaEffect* e, uint32_t, uint32_t)
         break;
     }
 }
-void TESSARON_STDCALL Reserved5(KaEffect*, uint32_t, uint32_t, uint32_t) {}
 int32_t TESSARON_STDCALL PinFormatChanged(KaEffect*, uint32_t, uint32_t, PinFormat*) { return 0; }
-int32_t TESSARON_STDCALL Reserved6(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                   uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-int32_t TESSARON_STDCALL Reserved7(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 void TESSARON_STDCALL RegisterParameters(KaEffect* e)
 {
     Effect* self = Self(e);
@@ -232,30 +222,19 @@ const EffectOps kOps = {
 
 KaEffect* TESSARON_STDCALL Load(HostCallback host, uint32_t arg2, uint32_t arg3)
 {
-    auto* effect = new Effect;
-    effect->Ops = &kOps;
-    effect->Host = host;
-    effect->LoadArg2 = arg2;
-    effect->LoadArg3 = arg3;
+    auto* effect = NewEffect<Effect>(&kOps, host, arg2, arg3);
     effect->Behaviour = Fault(arg3);
     return effect;
 }
 
 void TESSARON_STDCALL GetInfo(char* name, int32_t* value, EffectInfo* info)
 {
-    std::strncpy(name, "Fake", 12);
-    *value = 1;
-    if (info) {
-        info->InputCount = 0;
-        info->OutputCount = 2;
-    }
+    FillInfo("Fake", name, value, info);
 }
 
 int32_t TESSARON_STDCALL Unload(KaEffect* effect)
 {
-    if (effect)
-        effect->Ops->Destroy(effect);
-    return 1;
+    return UnloadEffect(effect);
 }
 
 } // namespace

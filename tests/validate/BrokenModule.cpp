@@ -23,6 +23,7 @@
 
 #include "host/Effect.h"
 #include "params/ParamRecords.h"
+#include "FakeModuleShims.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ struct State {
 };
 #pragma pack(pop)
 
+using namespace fakemodule;
+
 Effect* Self(KaEffect* e) { return static_cast<Effect*>(e); }
-int32_t Call(KaEffect* e, int32_t opcode, int32_t index = 0, intptr_t data = 0) { return e->Host(e, opcode, index, data); }
 
 uint32_t ChecksumOf(const State& state)
 {
@@ -193,10 +195,6 @@ uint8_t TESSARON_STDCALL GetPinName(KaEffect*, int32_t pin, int32_t, char* text)
     std::strcpy(text, pin == 0 ? "Out" : "Status");
     return 1;
 }
-int32_t TESSARON_STDCALL GetInputCount(KaEffect* e) { return Call(e, HOST_NUM_INPUTS); }
-int32_t TESSARON_STDCALL GetOutputCount(KaEffect* e) { return Call(e, HOST_NUM_OUTPUTS); }
-int32_t TESSARON_STDCALL HostQuery2(KaEffect* e, uint32_t a, uint32_t b) { return Call(e, HOST_QUERY_2, int32_t(a), intptr_t(b)); }
-int32_t TESSARON_STDCALL HostQuery3(KaEffect* e, uint32_t a, uint32_t b) { return Call(e, HOST_QUERY_3, int32_t(a), intptr_t(b)); }
 
 void TESSARON_STDCALL SetParameter(KaEffect* e, int32_t id, void* value, uint32_t)
 {
@@ -266,15 +264,11 @@ int32_t TESSARON_STDCALL GetPinFormat(KaEffect* e, int32_t pin, int32_t selector
     record->Length = record->Count = status ? 1 : length;
     return 1;
 }
-
-[[maybe_unused]] void* TESSARON_STDCALL GetDialogWindow(KaEffect*) { return nullptr; }
-int32_t TESSARON_STDCALL Reserved1(KaEffect*, uint32_t) { return 0; }
-int32_t TESSARON_STDCALL Reserved2(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
 #if defined(BREAK_WRONG_POPS)
 // Declared with a word more than the slot has: the callee removes 12 bytes of arguments, not 8.
-int32_t TESSARON_STDCALL Reserved3(KaEffect*, uint32_t, uint32_t, uint32_t) { return 1; }
+int32_t TESSARON_STDCALL WrongReserved3(KaEffect*, uint32_t, uint32_t, uint32_t) { return 1; }
 #else
-int32_t TESSARON_STDCALL Reserved3(KaEffect*, uint32_t, uint32_t) { return 1; }
+constexpr auto WrongReserved3 = fakemodule::Reserved3;
 #endif
 
 void TESSARON_STDCALL SaveSettings(KaEffect* e)
@@ -328,9 +322,7 @@ void TESSARON_STDCALL LoadSettings(KaEffect* e)
     self->File[kFileSize - 1] = 0;
 }
 
-void TESSARON_STDCALL Reserved4(KaEffect*, uint32_t, uint32_t) {}
 void TESSARON_STDCALL Notify(KaEffect*, uint32_t, uint32_t) {}
-void TESSARON_STDCALL Reserved5(KaEffect*, uint32_t, uint32_t, uint32_t) {}
 
 int32_t TESSARON_STDCALL PinFormatChanged(KaEffect* e, uint32_t, uint32_t, PinFormat* format)
 {
@@ -346,9 +338,6 @@ int32_t TESSARON_STDCALL PinFormatChanged(KaEffect* e, uint32_t, uint32_t, PinFo
     return 0;
 }
 
-int32_t TESSARON_STDCALL Reserved6(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                   uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
-int32_t TESSARON_STDCALL Reserved7(KaEffect*, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 
 void TESSARON_STDCALL RegisterParameters(KaEffect* e)
 {
@@ -439,7 +428,7 @@ constexpr auto kDialogWindowSlot = GetDialogWindow;
 const EffectOps kOps = {
     Destroy, GetEffectName, Start, Process, Stop, GetPinName, GetInputCount, GetOutputCount, HostQuery2, HostQuery3,
     SetParameter, GetParameter, GetPinFormat, kDialogWindowSlot, Reserved1, Reserved2,
-    reinterpret_cast<Reserved3Slot>(reinterpret_cast<AnyFunction>(Reserved3)), SaveSettings, LoadSettings, Reserved4, Notify, Reserved5,
+    reinterpret_cast<Reserved3Slot>(reinterpret_cast<AnyFunction>(WrongReserved3)), SaveSettings, LoadSettings, Reserved4, Notify, Reserved5,
     PinFormatChanged, Reserved6, Reserved7, RegisterParameters,
 };
 
@@ -462,11 +451,7 @@ TESSARON_EXPORT KaEffect* TESSARON_STDCALL LoadEffect(HostCallback host, uint32_
 #if defined(BREAK_HANG_IN_LOAD)
     Forever();
 #endif
-    auto* effect = new Effect;
-    effect->Ops = &kOps;
-    effect->Host = host;
-    effect->LoadArg2 = loadArg2;
-    effect->LoadArg3 = loadArg3;
+    auto* effect = NewEffect<Effect>(&kOps, host, loadArg2, loadArg3);
     effect->Word40 = 2;
     return effect;
 }
@@ -476,15 +461,9 @@ TESSARON_EXPORT void TESSARON_STDCALL GetInfoEffect(char* name, int32_t* value, 
 #if defined(BREAK_HANG_IN_INFO)
     Forever();
 #endif
-    if (name)
-        std::strncpy(name, "Broken", kEffectNameSize);
-    if (value)
-        *value = 1;
-    if (info) {
-        info->InputCount = 0;
-        info->OutputCount = 2;
+    FillInfo("Broken", name, value, info);
+    if (info)
         info->InfoFlag = 1;
-    }
 }
 
 TESSARON_EXPORT int32_t TESSARON_STDCALL UnLoadEffect(KaEffect* effect)
@@ -493,9 +472,7 @@ TESSARON_EXPORT int32_t TESSARON_STDCALL UnLoadEffect(KaEffect* effect)
     if (effect)
         Forever();
 #endif
-    if (effect)
-        effect->Ops->Destroy(effect);
-    return 1;
+    return UnloadEffect(effect);
 }
 
 } // extern "C"
