@@ -29,7 +29,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.set_version_flag("--version", kVersion);
     app.require_subcommand(1);
     app.footer(kExitStatuses);
-    // Under Wine an absolute Unix path ("/work/x.dll") is an argument, not a Windows-style option;
+    // Under Wine an absolute Unix path ("/home/me/x.dll") is an argument, not a Windows-style option;
     // the commands inherit this when they are added.
     app.allow_windows_style_options(false);
     bool json = false, quiet = false;

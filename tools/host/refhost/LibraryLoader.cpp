@@ -43,7 +43,7 @@ std::string SystemReason(DWORD code)
     return (reason.empty() ? "the system gives no reason" : reason) + " (error " + std::to_string(code) + ")";
 }
 
-// Under Wine an absolute Unix path ("/work/x.dll") names a file on the root of the current drive,
+// Under Wine an absolute Unix path ("/home/me/x.dll") names a file on the root of the current drive,
 // which need not be the one that maps "/": Wine's own mapping gives its Windows name.
 std::string SystemPath(const std::string& path)
 {
