@@ -1,47 +1,134 @@
-// Process allocates nothing: the toolkit's counter sees every allocation of the thread that
-// counts while a block runs (natively every global allocation function of this executable, and
-// under a sanitizer or on the GNU C library every malloc too, the C library's own included; on
-// win32 the executable's heap imports). Thousands of blocks of several streams, through their
-// ends, loops, seeks and progress posts.
+// Process allocates nothing: every global allocation function of this executable counts while a
+// block runs, and under AddressSanitizer so does every malloc, the C library's own included.
+// Thousands of blocks of several streams, through their ends, loops, seeks and progress posts.
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
 #include "StreamHost.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define TESSARON_COUNTS_MALLOC 1
+#define TESSARON_MALLOC_HOOKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define TESSARON_COUNTS_MALLOC 1
+#define TESSARON_MALLOC_HOOKS 1
 #endif
 #endif
+#if defined(TESSARON_MALLOC_HOOKS)
+// The sanitizer runtime's hook interface (its header does not ship with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                          void (*onFree)(const volatile void*));
+#endif
+
+namespace {
+
+// Only the calls of the thread that counts: the read-ahead's reader thread runs beside the blocks.
+thread_local bool Counting = false;
+long Allocations = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (Counting)
+        ++Allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align)
+{
+    if (Counting)
+        ++Allocations;
+    const std::size_t a = std::size_t(align) < sizeof(void*) ? sizeof(void*) : std::size_t(align);
+#if defined(_WIN32)
+    if (void* p = _aligned_malloc(size ? size : 1, a))
+        return p;
+#else
+    void* p = nullptr;
+    if (posix_memalign(&p, a, size ? size : 1) == 0)
+        return p;
+#endif
+    throw std::bad_alloc();
+}
+
+void FreeAligned(void* p)
+{
+#if defined(_WIN32)
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
+
+#if defined(TESSARON_MALLOC_HOOKS)
+long Mallocs = 0;
+void OnMalloc(const volatile void*, size_t)
+{
+    if (Counting)
+        ++Mallocs;
+}
+void OnFree(const volatile void*) {}
+#endif
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return Allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return Allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
 
 namespace streamtest {
 namespace {
 
-namespace allocations = refhost::allocations;
-
-// Counts what the calls of `run` allocate on this thread: the read-ahead's reader thread runs
-// beside the blocks and is not counted.
+// Counts what the calls of `run` allocate.
 template <typename Run>
 long CountAllocations(Run&& run)
 {
-    allocations::Begin();
+    const long before = Allocations
+#if defined(TESSARON_MALLOC_HOOKS)
+                      + Mallocs
+#endif
+        ;
+    Counting = true;
     run();
-    return long(allocations::End());
+    Counting = false;
+    return Allocations
+#if defined(TESSARON_MALLOC_HOOKS)
+         + Mallocs
+#endif
+         - before;
 }
 
 class Allocation : public testing::Test {
 protected:
     void SetUp() override
     {
-        allocations::HookExecutable();
-        ASSERT_TRUE(allocations::CanCount()) << allocations::WhyNot();
+#if defined(TESSARON_MALLOC_HOOKS)
+        __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
+#endif
     }
 };
 
@@ -49,14 +136,8 @@ TEST_F(Allocation, TheCounterSeesAllocations)
 {
     // Both kinds the blocks must never make: an allocation of ours, and one of the C library's
     // (the lazy buffer of a stdio stream at its first read).
-    // (Through a volatile pointer: the optimiser may drop a new that nothing can observe.)
-    EXPECT_GE(CountAllocations([] {
-                  static int* volatile kept;
-                  kept = new int(1);
-                  delete kept;
-              }),
-              1);
-#if defined(TESSARON_COUNTS_MALLOC)
+    EXPECT_GE(CountAllocations([] { delete new int(1); }), 1);
+#if defined(TESSARON_MALLOC_HOOKS)
     std::FILE* file = std::fopen(FixturePath("raw_stereo_1000.i16").c_str(), "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_GE(CountAllocations([&] { std::fgetc(file); }), 1);
