@@ -18,6 +18,15 @@ HANDLE AsHandle(intptr_t os)
     return reinterpret_cast<HANDLE>(os);
 }
 
+// This build's thread library makes a mutex's own state on the heap at its first lock. Locked
+// once when the handle opens, so that the first read, which may be a block's own when the
+// read-ahead falls behind on a file that nothing read at the opening (a raw one), allocates
+// nothing.
+void MakeLockNow(std::mutex& lock)
+{
+    std::lock_guard<std::mutex> made(lock);
+}
+
 } // namespace
 
 // Others may write, rename or delete the file while it plays: the host's other tools do. A
@@ -40,6 +49,7 @@ bool FileHandle::Open(const char* path)
         ::CloseHandle(file);
         return false;
     }
+    MakeLockNow(PointerLock);
     Os = reinterpret_cast<intptr_t>(file);
     return true;
 }
@@ -57,6 +67,7 @@ bool FileHandle::SystemDuplicate(const FileHandle& other)
                          FILE_FLAG_SEQUENTIAL_SCAN); // flags only: it refuses attributes
     if (copy == INVALID_HANDLE_VALUE || !copy)
         return false;
+    MakeLockNow(PointerLock);
     Os = reinterpret_cast<intptr_t>(copy);
     PointerAt = -1;
     return true;
