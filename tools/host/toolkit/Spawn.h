@@ -118,6 +118,8 @@ public:
 
 private:
     Process() = default;
+    // The system's hold on the child, let go with the Process: on Windows its handle and the job.
+    void ReleaseChild();
 
     // The child: its id natively, its handle on Windows; and how it ended, once it has.
     intptr_t Child = 0;

@@ -284,20 +284,7 @@ std::unique_ptr<Process> Process::Start(const Request& request, std::string* err
     return process;
 }
 
-Process::~Process()
-{
-    if (Child && !Ended) {
-        Kill();
-        Wait();
-    }
-    if (Group)
-        KillGroup();
-    for (Handle& pipe : Pipes)
-        Close(std::exchange(pipe, kNoHandle));
-}
-
-void Process::CloseInput() { Close(std::exchange(Pipes[0], kNoHandle)); }
-void Process::CloseOutput() { Close(std::exchange(Pipes[1], kNoHandle)); }
+void Process::ReleaseChild() {}
 
 std::optional<Ending> Process::Wait(std::chrono::milliseconds patience)
 {

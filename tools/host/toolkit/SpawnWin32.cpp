@@ -266,24 +266,12 @@ std::unique_ptr<Process> Process::Start(const Request& request, std::string* err
     return process;
 }
 
-Process::~Process()
+void Process::ReleaseChild()
 {
-    if (Child && !Ended) {
-        Kill();
-        Wait();
-    }
-    if (Group)
-        KillGroup();
-    if (Job != kNoHandle)
-        CloseHandle(HANDLE(Job));
+    Close(std::exchange(Job, kNoHandle));
     if (Child)
         CloseHandle(HANDLE(Child));
-    for (Handle& pipe : Pipes)
-        Close(std::exchange(pipe, kNoHandle));
 }
-
-void Process::CloseInput() { Close(std::exchange(Pipes[0], kNoHandle)); }
-void Process::CloseOutput() { Close(std::exchange(Pipes[1], kNoHandle)); }
 
 std::optional<Ending> Process::Wait(std::chrono::milliseconds patience)
 {
