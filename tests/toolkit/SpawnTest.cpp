@@ -194,11 +194,23 @@ TEST(Spawn, StreamsGoWhereTheyAreSent)
 #endif
             ASSERT_NE(file, kNoHandle);
             request.Error = Stream::To(file);
+            request.Passed = {{file, 5}}; // lent twice: it must still be the caller's alone after
+
         } else {
             request.Error = Stream::AsOutput();
         }
         std::string error;
         auto child = Process::Start(request, &error);
+        if (file != kNoHandle) {
+            // No later child inherits the caller's handle.
+#ifdef _WIN32
+            DWORD flags = 0;
+            EXPECT_TRUE(GetHandleInformation(HANDLE(file), &flags));
+            EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+#else
+            EXPECT_EQ(fcntl(int(file), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+#endif
+        }
         Close(file);
         ASSERT_TRUE(child) << error;
         if (c.InputPipe) {

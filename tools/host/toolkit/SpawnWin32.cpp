@@ -247,8 +247,9 @@ std::unique_ptr<Process> Process::Start(const Request& request, std::string* err
                                  environment.empty() ? nullptr : environment.data(),
                                  request.WorkingFolder.empty() ? nullptr : request.WorkingFolder.c_str(), &startup, &info);
         failure = GetLastError();
-        for (const Lent& handle : flagsBefore)
-            SetHandleInformation(handle.Handle, HANDLE_FLAG_INHERIT, handle.Flags & HANDLE_FLAG_INHERIT);
+        // Backwards: a handle lent twice (output and error to one file) gets its first flag back.
+        for (auto it = flagsBefore.rbegin(); it != flagsBefore.rend(); ++it)
+            SetHandleInformation(it->Handle, HANDLE_FLAG_INHERIT, it->Flags & HANDLE_FLAG_INHERIT);
     }
     if (!started)
         return failed("cannot start '" + request.Program + "' (error " + std::to_string(failure) + ")");
