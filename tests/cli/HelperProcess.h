@@ -4,8 +4,11 @@
 // the test reads or on a file the test opened, on both builds.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Spawn.h"
 
 namespace outputtest {
 
@@ -28,7 +31,7 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    bool Started() const { return Id != 0; }
+    bool Started() const { return Child != nullptr; }
     // From the pipe: `count` bytes (fewer at its end), or everything up to its end.
     std::string Read(size_t count);
     std::vector<uint8_t> ReadToEnd();
@@ -44,18 +47,14 @@ public:
     void Signal(int number);
 
 private:
-    void Start(const std::vector<std::string>& args, intptr_t output);
-    void StartOnPipe(const std::vector<std::string>& args);
+    void Start(const std::vector<std::string>& args, refhost::spawn::Stream output);
 
-    std::string Program;      // the file name beside the tests
-    std::string ErrorPath;    // "" = standard error as the test's
+    std::string Program;       // the file name beside the tests
+    std::string ErrorPath;     // "" = standard error as the test's
     bool ErrorsToPipe = false; // standard error into the output's pipe
 
-    intptr_t Id = 0;          // the process id natively, its handle on win32
-    intptr_t PipeEnd = -1;    // our end of the pipe
-    intptr_t OutputFile = -1; // the file on its standard output
-    bool     Ended = false;
-    int      Status = 0;
+    std::unique_ptr<refhost::spawn::Process> Child;       // null when it could not be started
+    refhost::spawn::Handle OutputFile = refhost::spawn::kNoHandle; // the file on its standard output
 };
 
 } // namespace outputtest

@@ -14,8 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestClients.h"
@@ -135,57 +133,35 @@ bool JackServer::Launch(unsigned rate, unsigned period, bool realtime)
     }
     ::unlink(logPath.c_str());
 
-    // Everything the child needs is made here: between fork and exec it may only make system calls.
     const std::string program = FindProgram("jackd");
     if (program.empty()) {
         Failure = "cannot start jackd (scripts/install-deps jack installs it)";
         return false;
     }
-    const std::string rateText = std::to_string(rate), periodText = std::to_string(period);
-    std::vector<std::string> words = {"jackd", "-n", ServerName, realtime ? "-R" : "-r", "-d", "dummy",
-                                      "-r", rateText, "-p", periodText};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (nothing < 0) {
-        Failure = std::string("cannot open /dev/null: ") + std::strerror(errno);
+    refhost::spawn::Request request;
+    request.Program = program;
+    request.Name = "jackd";
+    request.Args = {"-n", ServerName, realtime ? "-R" : "-r", "-d", "dummy", "-r", std::to_string(rate),
+                    "-p", std::to_string(period)};
+    request.Input = refhost::spawn::Stream::NullDevice();
+    request.Output = refhost::spawn::Stream::To(LogFd);
+    request.Error = refhost::spawn::Stream::To(LogFd);
+    // The server holds its name's lock too, until it has gone.
+    request.Passed.emplace_back(NameLock, NameLock);
+    // The server is told to stop when the thread that started it ends, by the test's own end or
+    // by a kill; if that happened already, it does not start.
+    request.ParentDeathSignal = SIGTERM;
+    Server = refhost::spawn::Process::Start(request, &Failure);
+    if (!Server)
         return false;
-    }
-    const int log = LogFd;
-
-    const pid_t parent = ::getpid();
-    Pid = ::fork();
-    if (Pid == 0) {
-        // The server is told to stop when the thread that started it ends, by the test's own end or
-        // by a kill; if that happened already, it does not start.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127);
-        ::dup2(nothing, 0);
-        ::dup2(log, 1);
-        ::dup2(log, 2);
-        // The server holds its name's lock too, until it has gone.
-        ::fcntl(NameLock, F_SETFD, 0);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(nothing);
-    if (Pid < 0) {
-        Pid = -1;
-        Failure = std::string("cannot start jackd: ") + std::strerror(errno);
-        return false;
-    }
 
     DeafEvents events;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     for (;;) {
         // Whether the server is still there first: the probe is to reach this server, not
         // another of the same name.
-        int status = 0;
-        if (::waitpid(Pid, &status, WNOHANG) == Pid) {
-            Pid = -1;
+        if (!Server->Running()) {
+            Server.reset();
             Failure = "jackd ended at its start:\n" + Tail(Log(), 2000);
             return false;
         }
@@ -216,19 +192,11 @@ void JackServer::CloseLog()
 
 void JackServer::Stop()
 {
-    if (Pid > 0) {
-        ::kill(Pid, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int status = 0;
-        while (::waitpid(Pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(Pid, SIGKILL);
-                ::waitpid(Pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Pid = -1;
+    if (Server) {
+        Server->Signal(SIGTERM);
+        if (!Server->Wait(std::chrono::seconds(5)))
+            Server->Kill();
+        Server.reset(); // waited for
     }
     ReleaseName();
 }

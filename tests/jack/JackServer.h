@@ -12,8 +12,11 @@
 // the machine's JACK registry has room for eight servers, and only a later server of the same
 // name frees the entry that a server which could not stop cleanly left behind.
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
+
+#include "Spawn.h"
 
 namespace jacktest {
 
@@ -32,7 +35,7 @@ public:
     const std::string& Problem() const { return Failure; }
     const std::string& Name() const { return ServerName; }
     bool Realtime() const { return RealtimeGranted; }
-    pid_t ProcessId() const { return Pid; }
+    pid_t ProcessId() const { return Server ? pid_t(Server->Id()) : -1; }
     void Stop();
 
     // The periods the server counted against `client` so far: those it was still running or
@@ -61,7 +64,7 @@ private:
     bool RealtimeGranted = false;
     int LogFd = -1; // the server's output, in a file without a name
     std::string Failure;
-    pid_t Pid = -1;
+    std::unique_ptr<refhost::spawn::Process> Server; // null while none runs
 };
 
 } // namespace jacktest

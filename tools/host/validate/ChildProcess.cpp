@@ -5,7 +5,7 @@ namespace refhost::validate {
 namespace {
 
 // A reader thread: splits what comes into lines until the stream ends.
-void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, intptr_t source, bool results)
+void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, spawn::Handle source, bool results)
 {
     std::string pending;
     char buffer[4096];
@@ -18,7 +18,7 @@ void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, intptr_t source, bo
         lines->Arrived.notify_all();
     };
     for (;;) {
-        const long got = detail::ReadSome(source, buffer, sizeof buffer);
+        const long got = spawn::ReadSome(source, buffer, sizeof buffer);
         if (got <= 0)
             break;
         pending.append(buffer, size_t(got));
@@ -35,7 +35,7 @@ void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, intptr_t source, bo
     }
     if (!pending.empty())
         keep(pending);
-    detail::CloseSource(source);
+    spawn::Close(source);
     std::lock_guard<std::mutex> guard(lines->Lock);
     if (results)
         lines->ResultsClosed = true;
@@ -49,11 +49,31 @@ void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, intptr_t source, bo
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& args, std::string* error)
 {
-    std::unique_ptr<ChildProcess> child(new ChildProcess);
-    if (!detail::SpawnSelf(args, child->Child, error))
+    const std::string executable = detail::RunningExecutable();
+    if (executable.empty()) {
+        if (error)
+            *error = "cannot find the running executable";
         return nullptr;
-    std::thread(ReadLines, child->Lines, child->Child.Results, true).detach();
-    std::thread(ReadLines, child->Lines, child->Child.Output, false).detach();
+    }
+    spawn::Pipe results;
+    if (!spawn::MakePipe(results, error))
+        return nullptr;
+    spawn::Request request;
+    request.Program = executable;
+    request.Args = args;
+    request.Output = spawn::Stream::ToPipe();
+    request.Error = spawn::Stream::AsOutput();
+    request.OwnGroup = true;
+    detail::GiveChannel(request, results.Write);
+    std::unique_ptr<ChildProcess> child(new ChildProcess);
+    child->Child = spawn::Process::Start(request, error);
+    spawn::Close(results.Write);
+    if (!child->Child) {
+        spawn::Close(results.Read);
+        return nullptr;
+    }
+    std::thread(ReadLines, child->Lines, results.Read, true).detach();
+    std::thread(ReadLines, child->Lines, child->Child->TakeOutput(), false).detach();
     return child;
 }
 
@@ -94,14 +114,17 @@ bool ChildProcess::OutputEnded()
 void ChildProcess::Kill()
 {
     if (!Finished)
-        detail::KillProcess(Child.Process);
+        Child->Kill();
 }
 
 std::string ChildProcess::Finish()
 {
     if (Finished)
         return Ending;
-    Ending = detail::WaitProcess(Child.Process);
+    const spawn::Ending ended = Child->Wait();
+    // Whatever is left of its group ends with it.
+    Child->KillGroup();
+    Ending = detail::DescribeEnding(ended);
     Finished = true;
     // The streams end with the process, unless a process it started holds them: the last of the
     // output is waited for a little, never for good.

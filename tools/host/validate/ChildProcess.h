@@ -2,7 +2,10 @@
 
 // A child of the validator: the running executable started again with the arguments given (the
 // child's start, see Validate.h), its results channel and its output (standard output and error
-// together) read back a line at a time on reader threads of their own. The parent's side.
+// together) read back a line at a time on reader threads of their own. The parent's side. The
+// child leads a group of its own (a job on Windows): what the module starts there ends with it.
+// Natively it is killed when the thread that started it ends (a validator killed outright, by a
+// second Ctrl-C, takes its child with it: the child's group is not the terminal's).
 
 #include <chrono>
 #include <condition_variable>
@@ -14,25 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "Spawn.h"
+
 namespace refhost::validate {
 
 namespace detail {
-// The system's part, in ChildProcessPosix.cpp and ChildProcessWin32.cpp. Handles are file
-// descriptors natively and HANDLEs on Windows.
-struct Spawned {
-    intptr_t Process = 0;
-    intptr_t Results = -1; // read end of the results channel
-    intptr_t Output = -1;  // read end of the child's standard output and error
-};
-// Starts this executable with `args` and "channel=<the results channel's number in the child>"
-// after them (on Windows also "job=<its job's handle>").
-bool SpawnSelf(const std::vector<std::string>& args, Spawned& spawned, std::string* error);
-// Blocks for some bytes; 0 at the end of the stream or on a failure.
-long ReadSome(intptr_t source, char* buffer, unsigned long size);
-void CloseSource(intptr_t source);
-void KillProcess(intptr_t process);
-// Waits for the process to end and describes its end: "" for a clean exit with status 0.
-std::string WaitProcess(intptr_t process);
+// The system's part, in ChildProcessPosix.cpp and ChildProcessWin32.cpp.
+
+// The parent's side: the path of the running executable, "" when it cannot be found.
+std::string RunningExecutable();
+// Gives the child the write end of its results channel (natively as its descriptor 3, on Windows
+// as a handle whose number goes on its command line, as that of its job does) and whatever else
+// the system's child needs: natively a parent-death signal, on Windows its job.
+void GiveChannel(spawn::Request& request, spawn::Handle channel);
+// How a child ended, in words: "" for a clean exit with status 0.
+std::string DescribeEnding(const spawn::Ending& ending);
 
 // The child's side: a crash ends the process at once, with its cause as the exit status, and
 // leaves nothing behind (no system debugger that would hold the child, no core file).
@@ -88,7 +87,7 @@ public:
 private:
     ChildProcess() = default;
 
-    detail::Spawned Child;
+    std::unique_ptr<spawn::Process> Child;
     bool Finished = false;
     std::string Ending;
     std::shared_ptr<Streams> Lines = std::make_shared<Streams>();
