@@ -1,6 +1,6 @@
 // The "Load File ..." button: the open-file dialog and the switch to the chosen file. Natively
 // the headless window system answers the dialog from a script; under Windows the real
-// open-file dialog and message box are driven by a helper thread (DialogAnswers).
+// open-file dialog and message box are driven by a helper thread (the toolkit's ModalAnswers).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "DialogAnswers.h"
 #include "EffectHarness.h"
+#include "HostOwnerWindow.h"
+#include "ModalAnswers.h"
 #include "SampleFiles.h"
 #include "platform/Path.h"
 #include "resource.h"
@@ -21,6 +22,8 @@ namespace {
 using namespace std::string_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using refhost::MessageBoxSeen;
+using refhost::OpenFileSeen;
 
 const std::string kSep(1, platform::kPathSeparator);
 
@@ -28,7 +31,7 @@ struct ButtonScene {
     ScratchDir Dir;
     std::string Folder;
     Harness H;
-    DialogAnswers Answers;
+    refhost::ModalAnswers Answers;
 
     explicit ButtonScene(const refhost::Settings& settings = {})
         : Folder(Dir.Path() + kSep), H(settings, true), Answers(H.DialogWindow())

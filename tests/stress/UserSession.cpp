@@ -15,7 +15,7 @@ std::string WithoutExtension(const std::string& path) { return path.substr(0, pa
 
 UserSession::UserSession(Stage& stage, Heartbeat& beat, uint32_t seed)
     : Shared(stage), Beat(beat), Dice(seed), Dialog(stage.Host.DialogWindow()), User(Dialog),
-      Answers(std::make_unique<paramtest::DialogAnswers>(Dialog))
+      Answers(std::make_unique<refhost::ModalAnswers>(Dialog))
 {
     platform::ShowWindow(Dialog, true);
 }
@@ -27,7 +27,7 @@ bool UserSession::LoadFile()
     // The answers keep what every dialog showed: forget it now and then.
     if (++LoadsSinceReset == 200) {
         Answers.reset();
-        Answers = std::make_unique<paramtest::DialogAnswers>(Dialog);
+        Answers = std::make_unique<refhost::ModalAnswers>(Dialog);
         LoadsSinceReset = 0;
     }
     const Samples& files = Shared.Files;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "Stage.h"
-#include "params/DialogAnswers.h"
+#include "ModalAnswers.h"
 #include "support/UserActions.h"
 
 namespace stress {
@@ -29,7 +29,7 @@ private:
     Random Dice;
     platform::WindowHandle Dialog;
     testsupport::UserActions User;
-    std::unique_ptr<paramtest::DialogAnswers> Answers;
+    std::unique_ptr<refhost::ModalAnswers> Answers;
     int LoadsSinceReset = 0;
 };
 

@@ -7,7 +7,6 @@
 #include "Checks.h"
 #include "DialogControls.h"
 #include "Hosting.h"
-#include "ModalAnswers.h"
 #include "Values.h"
 
 namespace refhost::validate {
@@ -137,7 +136,7 @@ void CheckDialogFuzz(CheckContext& check)
     check.Step("showing the dialog and finding its controls");
     platform::ShowWindow(dialog, true);
     const std::vector<DialogControl> controls = FindControls(dialog);
-    ModalAnswers answers(check.Samples().Playable(), check.Dice()());
+    const auto answers = AnswerModals(check, *host);
 
     const int actions = check.Scaled(40, 400);
     EndlessBlocks blocks(*host);

@@ -14,7 +14,6 @@
 #include "Checks.h"
 #include "DialogControls.h"
 #include "Hosting.h"
-#include "ModalAnswers.h"
 #include "Values.h"
 
 namespace refhost::validate {
@@ -113,7 +112,7 @@ void CheckHostThreads(CheckContext& check)
     OfferFile(check, *host, check.Samples().Stereo);
     platform::WindowHandle dialog = host->DialogWindow();
     const bool hasDialog = dialog && platform::IsWindow(dialog);
-    ModalAnswers answers(check.Samples().Playable(), check.Dice()());
+    const auto answers = AnswerModals(check, *host);
     std::vector<DialogControl> locking;
     if (hasDialog) {
         platform::ShowWindow(dialog, true);
