@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,27 @@ TEST(LoadFileButton, CancellingOnlyFramesTheDialogWithModalCalls)
         EXPECT_FALSE(seen.HasInitialDir) << "no folder is asked for before a first choice";
     }
     EXPECT_EQ(s.H.Host->ModalDepth(), 0);
+}
+
+// An answer armed for the open-file dialog serves that dialog alone: the next one takes the
+// policy's answer, and one armed to cancel cancels.
+TEST(LoadFileButton, AnArmedAnswerServesOneDialogAndThePolicyTheOthers)
+{
+    ScratchDir dir;
+    const std::string armed = dir.File("armed.wav"), fromPolicy = dir.File("policy.wav");
+    WriteWav(armed, 1, 10);
+    WriteWav(fromPolicy, 2, 10);
+    Harness h({}, true);
+    refhost::ModalAnswers answers(h.DialogWindow(), [&fromPolicy] { return std::optional<std::string>(fromPolicy); });
+    answers.Choose(armed);
+    ASSERT_TRUE(h.Act().Click(IDC_LOAD_FILE));
+    EXPECT_EQ(h.Effect().FilePath, armed);
+    ASSERT_TRUE(h.Act().Click(IDC_LOAD_FILE));
+    EXPECT_EQ(h.Effect().FilePath, fromPolicy);
+    answers.Cancel();
+    ASSERT_TRUE(h.Act().Click(IDC_LOAD_FILE));
+    EXPECT_EQ(h.Effect().FilePath, fromPolicy) << "the third dialog was cancelled";
+    EXPECT_EQ(answers.OpenFileDialogs().size(), 3u);
 }
 
 TEST(LoadFileButton, TheWindowAboveTheDialogIsDisabledWhileAFileIsChosen)
