@@ -10,7 +10,7 @@
 
 #include "Stage.h"
 #include "ModalAnswers.h"
-#include "support/UserActions.h"
+#include "support/DialogUser.h"
 
 namespace stress {
 
@@ -28,7 +28,7 @@ private:
     Heartbeat& Beat;
     Random Dice;
     platform::WindowHandle Dialog;
-    testsupport::UserActions User;
+    refhost::DialogDriver User;
     std::unique_ptr<refhost::ModalAnswers> Answers;
     int LoadsSinceReset = 0;
 };

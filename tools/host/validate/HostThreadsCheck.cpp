@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Checks.h"
-#include "DialogControls.h"
+#include "DialogDriver.h"
 #include "Hosting.h"
 #include "Values.h"
 
@@ -28,7 +28,7 @@ std::vector<DialogControl> LockingControls(CheckContext& check, Instance& host, 
         if (!platform::IsWindowEnabled(control.Window))
             continue;
         host.ClearTrace();
-        check.Step("does " + PostAction(host.DialogWindow(), control) + " take the lock?");
+        check.Step("does " + DialogDriver(host.DialogWindow()).Post(control) + " take the lock?");
         host.PumpUI();
         for (const TraceEntry& entry : host.TraceOf(HOST_LOCK))
             if (entry.Thread == ThreadRole::Ui) {
@@ -130,7 +130,7 @@ void CheckHostThreads(CheckContext& check)
     host->AfterHostThreadLock = [&] {
         if (locking.empty())
             return;
-        PostAction(dialog, locking[next++ % locking.size()]);
+        DialogDriver(dialog).Post(locking[next++ % locking.size()]);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (!host->UiThreadWaitsForLock() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
