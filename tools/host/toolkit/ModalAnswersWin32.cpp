@@ -28,6 +28,8 @@ constexpr UINT kGetFolderPath = WM_USER + 102; // CDM_GETFOLDERPATH
 // to act on a chosen path; a press again, of a box that stayed, briefly.
 constexpr int kAnswerWaitMs = 5000;
 constexpr int kPressAgainWaitMs = 200;
+// How long a window that is up may take to show what it shows.
+constexpr int kSettleMs = 200;
 
 enum class Kind { OpenFile, Box };
 
@@ -84,6 +86,16 @@ BOOL CALLBACK FindStatic(HWND window, LPARAM param)
 }
 
 void WaitMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Whether an open-file dialog shows its folder and, when it has a list of file types, its types.
+bool Settled(HWND open)
+{
+    char folder[MAX_PATH] = {};
+    if (SendMessageA(open, kGetFolderPath, sizeof folder, reinterpret_cast<LPARAM>(folder)) <= 0)
+        return false;
+    HWND types = GetDlgItem(open, kFileTypeCombo);
+    return !types || SendMessageA(types, CB_GETCOUNT, 0, 0) > 0;
+}
 
 // Presses a button of a modal window and waits until the window is gone, so that a later one
 // (which may get the same handle) is answered afresh. Says whether it went.
@@ -151,8 +163,10 @@ struct ModalAnswers::State {
 
     bool AnswerOpenFile(HWND open)
     {
-        // The dialog fills its controls once it is up; give it a moment.
-        WaitMs(200);
+        // The dialog fills its controls once it is up; give it a moment, until it shows its
+        // folder and its file types.
+        for (int waited = 0; waited < kSettleMs && !Settled(open); waited += 10)
+            WaitMs(10);
         OpenFileSeen seen;
         char title[256] = {};
         GetWindowTextA(open, title, sizeof title);
@@ -185,9 +199,14 @@ struct ModalAnswers::State {
 
     bool AnswerBox(HWND box)
     {
-        WaitMs(100);
         MessageBoxSeen seen;
-        EnumChildWindows(box, FindStatic, reinterpret_cast<LPARAM>(&seen.Text));
+        // Its text may come a moment after it is shown.
+        for (int waited = 0; waited < kSettleMs / 2; waited += 10) {
+            EnumChildWindows(box, FindStatic, reinterpret_cast<LPARAM>(&seen.Text));
+            if (!seen.Text.empty())
+                break;
+            WaitMs(10);
+        }
         seen.OwnerIsDialog = GetWindow(box, GW_OWNER) == Dialog;
         char caption[256] = {};
         GetWindowTextA(box, caption, sizeof caption);
