@@ -175,7 +175,7 @@ void Session::Run(const Action& action)
             Effect.User().FocusAndLeave(IDC_LENGTH);
         break;
     case Kind::PressBar:
-        Effect.User().PressBar(int(int16_t(U16At(op, 0))));
+        Effect.User().PressMouse(IDC_POSITION_BAR, int(int16_t(U16At(op, 0))));
         break;
     case Kind::Window:
         switch (op[0] % 4) {

@@ -172,11 +172,11 @@ void HostedEffect::RunBlocks(int blocks, bool controlByteSet)
     Instance->WaitProcessing();
 }
 
-testsupport::UserActions& HostedEffect::User()
+refhost::DialogDriver& HostedEffect::User()
 {
     if (!Actions) {
         platform::ShowWindow(Instance->DialogWindow(), true);
-        Actions = std::make_unique<testsupport::UserActions>(Instance->DialogWindow());
+        Actions = std::make_unique<refhost::DialogDriver>(testsupport::DialogUser(Instance->DialogWindow()));
     }
     return *Actions;
 }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "ReferenceHost.h"
-#include "support/UserActions.h"
+#include "support/DialogUser.h"
 
 namespace fuzzsupport {
 
@@ -48,14 +48,14 @@ public:
     void RunBlocks(int blocks, bool controlByteSet = true);
 
     // Shows the dialog, so that a user can act on it, and the user.
-    testsupport::UserActions& User();
+    refhost::DialogDriver& User();
 
     // Stops a run the input left going, unloads the effect and checks what the host recorded.
     void Finish();
 
 private:
     std::unique_ptr<refhost::Instance> Instance;
-    std::unique_ptr<testsupport::UserActions> Actions;
+    std::unique_ptr<refhost::DialogDriver> Actions;
     size_t WindowsBefore = 0;
 };
 

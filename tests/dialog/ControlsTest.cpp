@@ -16,7 +16,7 @@
 #include "platform/App.h"
 #include "ProcedureSpy.h"
 #include "resource.h"
-#include "support/UserActions.h"
+#include "support/DialogUser.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ protected:
         platform::ModuleStateGuard guard;
         ASSERT_TRUE(Harness.CreateModeless(kTessaronDialogTemplate, nullptr));
         platform::ShowWindow(Harness.Handle(), true);
-        User = std::make_unique<testsupport::UserActions>(Harness.Handle());
+        User = std::make_unique<refhost::DialogDriver>(testsupport::DialogUser(Harness.Handle()));
     }
     void TearDown() override { Harness.Destroy(); }
 
@@ -99,7 +99,7 @@ protected:
     }
 
     ControlHarness Harness;
-    std::unique_ptr<testsupport::UserActions> User;
+    std::unique_ptr<refhost::DialogDriver> User;
 };
 
 struct Typed { const char* Text; const char* Shown; };
@@ -229,7 +229,7 @@ TEST_F(Controls, BarPressPostsThePercentLeftOfIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.X);
         Harness.Posts.clear();
-        ASSERT_TRUE(User->PressBar(c.X));
+        ASSERT_TRUE(User->PressMouse(IDC_POSITION_BAR, c.X));
         EXPECT_THAT(Harness.Posts, ElementsAre(Posted{WM_SEEK_PERCENT, c.Percent}));
         // The bar moves only when its parent answers the request.
         EXPECT_EQ(Harness.Bar.GetPos(), 30);
@@ -277,8 +277,8 @@ TEST(BarPercent, TheFloatingPointQuotientIsTruncated)
             continue;
         }
         platform::ShowWindow(dialog.Handle(), true);
-        testsupport::UserActions user(dialog.Handle());
-        ASSERT_TRUE(user.PressBar(differs));
+        refhost::DialogDriver user = testsupport::DialogUser(dialog.Handle());
+        ASSERT_TRUE(user.PressMouse(IDC_POSITION_BAR, differs));
         EXPECT_THAT(dialog.Posts, ElementsAre(Posted{WM_SEEK_PERCENT, platform::WParam(int(double(differs) / width * 100.0))}))
             << "a bar of " << width << " pixels pressed at " << differs;
         EXPECT_NE(dialog.Posts.at(0).second, platform::WParam(differs * 100 / width));

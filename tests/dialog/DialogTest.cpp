@@ -179,9 +179,9 @@ TEST_F(DialogUse, TransportButtonsAndBarMoveThePositionBar)
     const platform::Rect bar = platform::GetClientRect(Control(IDC_POSITION_BAR));
     const int width = bar.Right - bar.Left;
     ASSERT_GE(width, 100);
-    ASSERT_TRUE(Act().PressBar(width / 2));
+    ASSERT_TRUE(Act().PressMouse(IDC_POSITION_BAR, width / 2));
     EXPECT_EQ(BarPosition(), (width / 2) * 100 / width);
-    ASSERT_TRUE(Act().PressBar(width - 1));
+    ASSERT_TRUE(Act().PressMouse(IDC_POSITION_BAR, width - 1));
     EXPECT_EQ(BarPosition(), 99);
 }
 

@@ -17,7 +17,7 @@
 #include "ReferenceHost.h"
 #include "dialog/DialogMessages.h"
 #include "resource.h"
-#include "support/UserActions.h"
+#include "support/DialogUser.h"
 
 int main(int argc, char** argv)
 {
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
             std::fclose(file);
         }
     }
-    testsupport::UserActions user(dialog);
+    refhost::DialogDriver user = testsupport::DialogUser(dialog);
     user.ChooseItem(IDC_TYPE_LIST, 2);    // Integer16
     user.ChooseItem(IDC_CHANNEL_LIST, 1); // 2 channels
     host->SetText(0, sample.string());

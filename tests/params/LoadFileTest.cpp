@@ -1,16 +1,18 @@
 // The "Load File ..." button: the open-file dialog and the switch to the chosen file. Natively
 // the headless window system answers the dialog from a script; under Windows the real
-// open-file dialog and message box are driven by a helper thread (DialogAnswers).
+// open-file dialog and message box are driven by a helper thread (the toolkit's ModalAnswers).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "DialogAnswers.h"
 #include "EffectHarness.h"
+#include "HostOwnerWindow.h"
+#include "ModalAnswers.h"
 #include "SampleFiles.h"
 #include "platform/Path.h"
 #include "resource.h"
@@ -21,6 +23,8 @@ namespace {
 using namespace std::string_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using refhost::MessageBoxSeen;
+using refhost::OpenFileSeen;
 
 const std::string kSep(1, platform::kPathSeparator);
 
@@ -28,7 +32,7 @@ struct ButtonScene {
     ScratchDir Dir;
     std::string Folder;
     Harness H;
-    DialogAnswers Answers;
+    refhost::ModalAnswers Answers;
 
     explicit ButtonScene(const refhost::Settings& settings = {})
         : Folder(Dir.Path() + kSep), H(settings, true), Answers(H.DialogWindow())
@@ -63,6 +67,27 @@ TEST(LoadFileButton, CancellingOnlyFramesTheDialogWithModalCalls)
         EXPECT_FALSE(seen.HasInitialDir) << "no folder is asked for before a first choice";
     }
     EXPECT_EQ(s.H.Host->ModalDepth(), 0);
+}
+
+// An answer armed for the open-file dialog serves that dialog alone: the next one takes the
+// policy's answer, and one armed to cancel cancels.
+TEST(LoadFileButton, AnArmedAnswerServesOneDialogAndThePolicyTheOthers)
+{
+    ScratchDir dir;
+    const std::string armed = dir.File("armed.wav"), fromPolicy = dir.File("policy.wav");
+    WriteWav(armed, 1, 10);
+    WriteWav(fromPolicy, 2, 10);
+    Harness h({}, true);
+    refhost::ModalAnswers answers(h.DialogWindow(), [&fromPolicy] { return std::optional<std::string>(fromPolicy); });
+    answers.Choose(armed);
+    ASSERT_TRUE(h.Act().Click(IDC_LOAD_FILE));
+    EXPECT_EQ(h.Effect().FilePath, armed);
+    ASSERT_TRUE(h.Act().Click(IDC_LOAD_FILE));
+    EXPECT_EQ(h.Effect().FilePath, fromPolicy);
+    answers.Cancel();
+    ASSERT_TRUE(h.Act().Click(IDC_LOAD_FILE));
+    EXPECT_EQ(h.Effect().FilePath, fromPolicy) << "the third dialog was cancelled";
+    EXPECT_EQ(answers.OpenFileDialogs().size(), 3u);
 }
 
 TEST(LoadFileButton, TheWindowAboveTheDialogIsDisabledWhileAFileIsChosen)

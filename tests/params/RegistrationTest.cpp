@@ -12,7 +12,7 @@
 #include "params/ParamRecords.h"
 #include "resource.h"
 #include "support/InProcessModule.h"
-#include "support/UserActions.h"
+#include "support/DialogUser.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ TEST(RegistrationAfterChoices, ListStatesFixedAdjustFollowsType)
         auto host = refhost::Instance::Create(*module, settings);
         ASSERT_TRUE(host);
         platform::ShowWindow(host->DialogWindow(), true);
-        testsupport::UserActions user(host->DialogWindow());
+        refhost::DialogDriver user = testsupport::DialogUser(host->DialogWindow());
         ASSERT_TRUE(user.ChooseItem(IDC_TYPE_LIST, c.Type));
         host->RegisterParameters();
         ASSERT_EQ(host->Parameters().size(), 9u);

@@ -15,7 +15,7 @@
 #include "Desk.h"
 #include "TestTemplate.h"
 #include "support/Watchdog.h"
-#include "support/UserActions.h"
+#include "DialogDriver.h"
 
 namespace platformtest {
 namespace {
@@ -305,7 +305,7 @@ void RunSequence(Desk& desk, const std::vector<Step>& steps)
             desk.WantKey(step.Id, int(step.W));
             break;
         case Op::Press:
-            EXPECT_TRUE(desk.Post(window, msg::KeyDown, step.W, testsupport::KeyPressLParam(int(step.W))));
+            EXPECT_TRUE(desk.Post(window, msg::KeyDown, step.W, refhost::KeyPressLParam(int(step.W))));
             desk.Pump();
             break;
         case Op::Log:

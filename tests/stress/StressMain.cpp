@@ -265,7 +265,7 @@ int main(int argc, char** argv)
     stage.Ending = true;
     uiBeat.Begin("waiting for the host threads to finish");
     while (hostThreadsDone.load() < int(hostThreads.size())) {
-        testsupport::UserActions::Pump();
+        refhost::DialogDriver::Pump();
         uiBeat.Mark();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -14,8 +14,8 @@ std::string WithoutExtension(const std::string& path) { return path.substr(0, pa
 } // namespace
 
 UserSession::UserSession(Stage& stage, Heartbeat& beat, uint32_t seed)
-    : Shared(stage), Beat(beat), Dice(seed), Dialog(stage.Host.DialogWindow()), User(Dialog),
-      Answers(std::make_unique<paramtest::DialogAnswers>(Dialog))
+    : Shared(stage), Beat(beat), Dice(seed), Dialog(stage.Host.DialogWindow()), User(testsupport::DialogUser(Dialog)),
+      Answers(std::make_unique<refhost::ModalAnswers>(Dialog))
 {
     platform::ShowWindow(Dialog, true);
 }
@@ -27,7 +27,7 @@ bool UserSession::LoadFile()
     // The answers keep what every dialog showed: forget it now and then.
     if (++LoadsSinceReset == 200) {
         Answers.reset();
-        Answers = std::make_unique<paramtest::DialogAnswers>(Dialog);
+        Answers = std::make_unique<refhost::ModalAnswers>(Dialog);
         LoadsSinceReset = 0;
     }
     const Samples& files = Shared.Files;
@@ -57,7 +57,7 @@ void UserSession::ActOnce()
     case 9: Beat.Begin("user: Adjust Bits"); taken = User.Click(IDC_ADJUST_BITS); break;
     case 10: Beat.Begin("user: rewind"); taken = User.Click(IDC_REWIND); break;
     case 11: Beat.Begin("user: to the end"); taken = User.Click(IDC_TO_END); break;
-    case 12: case 13: Beat.Begin("user: the position bar"); taken = User.PressBar(Pick(Dice, 320) - 5); break;
+    case 12: case 13: Beat.Begin("user: the position bar"); taken = User.PressMouse(IDC_POSITION_BAR, Pick(Dice, 320) - 5); break;
     case 14: case 15: Beat.Begin("user: Load File"); taken = LoadFile(); break;
     case 16:
         Beat.Begin("user: the close box, and the host shows the dialog again");
@@ -70,7 +70,7 @@ void UserSession::ActOnce()
     default: Beat.Begin("user: into the length and away"); taken = User.FocusAndLeave(IDC_LENGTH); break;
     }
     Beat.Begin("the dialog's messages");
-    testsupport::UserActions::Pump();
+    refhost::DialogDriver::Pump();
     Beat.End();
     ++Shared.Tallies.UserActionsTried;
     if (taken)

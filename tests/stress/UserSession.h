@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "Stage.h"
-#include "params/DialogAnswers.h"
-#include "support/UserActions.h"
+#include "ModalAnswers.h"
+#include "support/DialogUser.h"
 
 namespace stress {
 
@@ -28,8 +28,8 @@ private:
     Heartbeat& Beat;
     Random Dice;
     platform::WindowHandle Dialog;
-    testsupport::UserActions User;
-    std::unique_ptr<paramtest::DialogAnswers> Answers;
+    refhost::DialogDriver User;
+    std::unique_ptr<refhost::ModalAnswers> Answers;
     int LoadsSinceReset = 0;
 };
 

@@ -26,7 +26,7 @@ void HostedEffect::Load(const refhost::Settings& settings, bool shown, bool regi
     Plug = &AsPlugIn(*Host);
     if (shown)
         platform::ShowWindow(DialogWindow(), true);
-    User = std::make_unique<UserActions>(DialogWindow());
+    User = std::make_unique<refhost::DialogDriver>(DialogUser(DialogWindow()));
     if (registered) {
         Host->RegisterParameters();
         Host->ClearTrace();

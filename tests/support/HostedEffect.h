@@ -16,7 +16,7 @@
 #include "ReferenceHost.h"
 #include "host/PlugIn.h"
 #include "resource.h"
-#include "support/UserActions.h"
+#include "support/DialogUser.h"
 
 namespace testsupport {
 
@@ -36,7 +36,7 @@ public:
 
     PlugIn& Effect() const { return *Plug; }
     DialogPlug& Dialog() const { return Plug->Dialog; }
-    UserActions& Act() const { return *User; }
+    refhost::DialogDriver& Act() const { return *User; }
     void* DialogWindow() const { return Plug->Dialog.Handle(); }
 
     // ---- The controls as the user sees them ----
@@ -73,7 +73,7 @@ public:
 
     std::unique_ptr<refhost::Module> Module;
     std::unique_ptr<refhost::Instance> Host;
-    std::unique_ptr<UserActions> User;
+    std::unique_ptr<refhost::DialogDriver> User;
 
 private:
     PlugIn* Plug = nullptr;

@@ -3,11 +3,11 @@
 // thread, acting on every control it has.
 
 #include <cstring>
+#include <iterator>
 
 #include "Checks.h"
-#include "DialogControls.h"
+#include "DialogDriver.h"
 #include "Hosting.h"
-#include "ModalAnswers.h"
 #include "Values.h"
 
 namespace refhost::validate {
@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint8_t kUnwritten = 0xA5;
 constexpr size_t kGuard = 32;
+
+// What a user types into a field: numbers of every size, and what a field must refuse.
+const char* const kTexts[] = {"1", "2", "7", "16", "64", "256", "1000", "4096", "65536", "0", "-5", "999999999", "abc", ""};
 
 std::string Which(const ParamCopy& param) { return std::to_string(param.Id) + " (\"" + param.Name + "\")"; }
 
@@ -81,6 +84,87 @@ void Fuzz(CheckContext& check, Instance& host, const std::vector<ParamCopy>& par
     }
 }
 
+// An x in the client area of `control`, drawn from the dice.
+int SomeX(const DialogControl& control, Random& dice)
+{
+    const platform::Rect area = platform::GetClientRect(control.Window);
+    const int width = area.Right - area.Left;
+    return width > 0 ? int(dice() % uint64_t(width)) : width / 2;
+}
+
+// One thing a user does to `control` (a click, a choice, a text and Enter or a move away, a press
+// of the mouse), or to the dialog itself when `control` is null (its close box, after which the
+// host shows it again; Enter; Escape), then the messages it posted. Says what it did; "" when the
+// control could not be used (hidden or disabled), as a user could not. UI thread.
+std::string Act(DialogDriver& user, const DialogControl* control, Random& dice)
+{
+    platform::WindowHandle dialog = user.Window();
+    std::string done;
+    if (!control) {
+        switch (dice() % 3) {
+        case 0:
+            user.CloseBox();
+            platform::ShowWindow(dialog, true);
+            done = "the dialog's close box, and the host shows it again";
+            break;
+        case 1:
+            user.Enter();
+            done = "Enter on the dialog";
+            break;
+        default:
+            user.Escape();
+            done = "Escape on the dialog";
+            break;
+        }
+        DialogDriver::Pump();
+        if (!platform::IsWindowVisible(dialog))
+            platform::ShowWindow(dialog, true);
+        return done;
+    }
+    if (!user.Usable(*control))
+        return "";
+    const std::string what = Describe(*control);
+    switch (control->Type) {
+    case DialogControl::Kind::Button:
+        user.Click(control->Id);
+        done = "a click on " + what;
+        break;
+    case DialogControl::Kind::ComboBox:
+    case DialogControl::Kind::ListBox: {
+        const bool combo = control->Type == DialogControl::Kind::ComboBox;
+        const int items = int(platform::SendMessage(control->Window, combo ? platform::msg::CbGetCount : platform::msg::LbGetCount));
+        if (items <= 0)
+            return "";
+        const int item = int(dice() % uint64_t(items));
+        user.ChooseItem(*control, item);
+        done = "item " + std::to_string(item) + " chosen in " + what;
+        break;
+    }
+    case DialogControl::Kind::Edit: {
+        const char* text = kTexts[dice() % std::size(kTexts)];
+        if (dice() % 2) {
+            user.TypeAndEnter(control->Id, text);
+            done = "\"" + std::string(text) + "\" and Enter in " + what;
+        } else {
+            user.TypeAndLeave(control->Id, text);
+            done = "\"" + std::string(text) + "\" in " + what + ", and the focus away";
+        }
+        break;
+    }
+    default: {
+        const int down = SomeX(*control, dice);
+        const int up = SomeX(*control, dice);
+        user.PressMouse(control->Id, down, up);
+        done = "a press of the mouse on " + what;
+        break;
+    }
+    }
+    DialogDriver::Pump();
+    if (!platform::IsWindowVisible(dialog))
+        platform::ShowWindow(dialog, true);
+    return done;
+}
+
 } // namespace
 
 void CheckParameterFuzz(CheckContext& check)
@@ -137,7 +221,8 @@ void CheckDialogFuzz(CheckContext& check)
     check.Step("showing the dialog and finding its controls");
     platform::ShowWindow(dialog, true);
     const std::vector<DialogControl> controls = FindControls(dialog);
-    ModalAnswers answers(check.Samples().Playable(), check.Dice()());
+    DialogDriver user(dialog);
+    const auto answers = AnswerModals(check, *host);
 
     const int actions = check.Scaled(40, 400);
     EndlessBlocks blocks(*host);
@@ -147,14 +232,14 @@ void CheckDialogFuzz(CheckContext& check)
         // controls a user can use at this moment.
         std::vector<const DialogControl*> usable;
         for (const DialogControl& control : controls)
-            if (Usable(dialog, control))
+            if (user.Usable(control))
                 usable.push_back(&control);
         const DialogControl* control = usable.empty() || dice() % 12 == 0 ? nullptr : usable[size_t(dice() % usable.size())];
         check.Step(control ? "the user at " + Describe(*control) + " while blocks run" : "the user at the dialog while blocks run");
-        const std::string done = Act(dialog, control, dice);
+        const std::string done = Act(user, control, dice);
         if (!done.empty())
             check.Step(done + ": its messages");
-        PumpDialog();
+        DialogDriver::Pump();
     }
     const ProcessReport run = blocks.Finish(check);
     if (!run.AllReturnedOne)

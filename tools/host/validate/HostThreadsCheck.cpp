@@ -12,9 +12,8 @@
 #include <thread>
 
 #include "Checks.h"
-#include "DialogControls.h"
+#include "DialogDriver.h"
 #include "Hosting.h"
-#include "ModalAnswers.h"
 #include "Values.h"
 
 namespace refhost::validate {
@@ -29,7 +28,7 @@ std::vector<DialogControl> LockingControls(CheckContext& check, Instance& host, 
         if (!platform::IsWindowEnabled(control.Window))
             continue;
         host.ClearTrace();
-        check.Step("does " + PostAction(host.DialogWindow(), control) + " take the lock?");
+        check.Step("does " + DialogDriver(host.DialogWindow()).Post(control) + " take the lock?");
         host.PumpUI();
         for (const TraceEntry& entry : host.TraceOf(HOST_LOCK))
             if (entry.Thread == ThreadRole::Ui) {
@@ -113,7 +112,7 @@ void CheckHostThreads(CheckContext& check)
     OfferFile(check, *host, check.Samples().Stereo);
     platform::WindowHandle dialog = host->DialogWindow();
     const bool hasDialog = dialog && platform::IsWindow(dialog);
-    ModalAnswers answers(check.Samples().Playable(), check.Dice()());
+    const auto answers = AnswerModals(check, *host);
     std::vector<DialogControl> locking;
     if (hasDialog) {
         platform::ShowWindow(dialog, true);
@@ -131,7 +130,7 @@ void CheckHostThreads(CheckContext& check)
     host->AfterHostThreadLock = [&] {
         if (locking.empty())
             return;
-        PostAction(dialog, locking[next++ % locking.size()]);
+        DialogDriver(dialog).Post(locking[next++ % locking.size()]);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (!host->UiThreadWaitsForLock() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();

@@ -87,6 +87,15 @@ ProcessReport EndlessBlocks::Finish(CheckContext& check)
     return Host.WaitProcessing();
 }
 
+std::unique_ptr<ModalAnswers> AnswerModals(CheckContext& check, Instance& host)
+{
+    std::vector<std::string> files = check.Samples().Playable();
+#if defined(_WIN32)
+    files.clear();
+#endif
+    return std::make_unique<ModalAnswers>(host.DialogWindow(), SeededFileAnswers(std::move(files), check.Dice()()));
+}
+
 void ShortLife(CheckContext& check, Module& module, const std::string& context, bool withFile)
 {
     auto host = check.NewInstance(module, {}, context);

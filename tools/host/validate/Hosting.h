@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CheckContext.h"
+#include "ModalAnswers.h"
 
 namespace refhost::validate {
 
@@ -36,6 +38,12 @@ void ShortLife(CheckContext& check, Module& module, const std::string& context, 
 // hears of it through PinFormatChanged, as when the user rewires the host's graph. UI thread,
 // while no block runs.
 void RewirePins(CheckContext& check, Instance& host, const PinFormat& format);
+
+// The modal windows the host's dialog opens while the user acts (an open-file dialog, a message
+// box), answered from one draw of the check's dice: natively one open-file dialog in four is
+// cancelled and the others choose a playable sample; under Windows every one is cancelled, so
+// that no check waits for the system's dialog to take a typed path.
+std::unique_ptr<ModalAnswers> AnswerModals(CheckContext& check, Instance& host);
 
 // A run of blocks on the processing thread that goes on until Finish; the UI thread pumps the
 // dialog whenever it waits.
