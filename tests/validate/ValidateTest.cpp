@@ -20,6 +20,7 @@
 #else
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 using ::testing::HasSubstr;
@@ -201,6 +202,42 @@ TEST(Validator, AModuleThatBreaksNothingPassesAndTheReportReplaysItsSeed)
     // The module has no dialog: that check cannot run, and says so.
     EXPECT_THAT(json.Out, HasSubstr("{\"name\":\"dialog-fuzz\",\"outcome\":\"skip\",\"passed\":true,\"skipped\":true,"
                                     "\"reason\":\"the module has no dialog window\""));
+}
+
+// A copy of `module` in a folder of `folder`'s name (bytes in the system's narrow encoding) below
+// `scratch`: its path.
+std::string CopiedInto(const testsupport::ScratchDir& scratch, const std::string& folder, const std::string& module)
+{
+    const std::string into = scratch.Path() + kSeparator + folder;
+    const std::string copy = into + module.substr(module.rfind(kSeparator));
+#if defined(_WIN32)
+    if (!CreateDirectoryA(into.c_str(), nullptr) || !CopyFileA(module.c_str(), copy.c_str(), TRUE))
+        return "";
+#else
+    if (mkdir(into.c_str(), 0755) != 0)
+        return "";
+    std::ifstream from(module, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+    if (!from || !to)
+        return "";
+#endif
+    return copy;
+}
+
+TEST(Validator, TheJsonReportCarriesAModulePathOutsideAsciiIntact)
+{
+    testsupport::ScratchDir scratch;
+    const std::string folder = "Modul\xc3\xa9 \xe2\x82\xac";
+    const std::string module = CopiedInto(scratch, folder, Broken("none"));
+    ASSERT_NE(module, "");
+    const Outcome run = Validate({module, "--strictness", "1", "--seed", "3", "--json", "--only", "load"});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    // The folder's name as it is, the separator as JSON writes it.
+    const std::string file = module.substr(module.rfind(kSeparator) + 1);
+    const std::string separator = kSeparator == '\\' ? "\\\\" : "/";
+    EXPECT_THAT(run.Out, HasSubstr(folder + separator + file + "\",\"strictness\":1")) << run.Out;
+    EXPECT_THAT(run.Out, Not(HasSubstr("\\u00"))) << run.Out;
 }
 
 TEST(Validator, AModuleThatCannotBeLoadedIsReportedOnceWithTheSystemsReason)
