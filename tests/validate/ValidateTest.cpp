@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -158,6 +160,33 @@ TEST_P(BrokenModules, FailWithTheRuleNamedInItsCheckAndExitStatusThree)
 
 INSTANTIATE_TEST_SUITE_P(Rules, BrokenModules, ::testing::ValuesIn(kBroken),
                          [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.Rule); });
+
+TEST(Validator, ShowsTheFirst64KiBOfAModulesOutputAndCountsTheRest)
+{
+    // The module writes a megabyte of 'x' lines; the report names the total, the forwarded part
+    // shows 64 KiB of it and says how much more there was.
+    testsupport::ScratchDir scratch;
+    const std::string errors = scratch.File("errors.txt");
+    outputtest::HelperProcess host(kHost, {"validate", Broken("write_output"), "--strictness", "1", "--seed", "5", "--only", "load"},
+                                   outputtest::HelperProcess::ErrorTo{errors});
+    const std::string out = host.Read(size_t(1) << 22);
+    EXPECT_EQ(host.Wait(), 3) << out;
+    std::ifstream file(errors, std::ios::binary);
+    const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const uint64_t xsWritten = 1024 * 1023;
+    const size_t total = out.find("the module wrote ");
+    ASSERT_NE(total, std::string::npos) << out;
+    EXPECT_GE(std::strtoull(out.c_str() + total + 17, nullptr, 10), xsWritten + 1023) << out; // and the line ends
+
+    const size_t xs = size_t(std::count(shown.begin(), shown.end(), 'x'));
+    EXPECT_LE(xs, size_t(64 * 1024));
+    EXPECT_GE(xs, size_t(64 * 1024 - 2 * 1024)) << "the first of the output is shown";
+    const size_t more = shown.find("  | (");
+    ASSERT_NE(more, std::string::npos) << shown.substr(shown.size() - std::min<size_t>(shown.size(), 500));
+    EXPECT_THAT(shown.substr(more), HasSubstr(" more bytes of the child's output not shown)"));
+    EXPECT_GE(xs + std::strtoull(shown.c_str() + more + 5, nullptr, 10), xsWritten);
+}
 
 TEST(Validator, EveryFileOfTheProcessingCheckPlaysAndWhatProcessAnswersCounts)
 {
