@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +293,53 @@ TEST(Validator, AModuleThatCannotBeLoadedIsReportedOnceWithTheSystemsReason)
     EXPECT_EQ(pe.Status, 1) << pe.Out;
     EXPECT_THAT(pe.Out, HasSubstr("it is a Windows DLL: run it with tessaron-host.exe under Wine"));
 #endif
+}
+
+// The system's temporary folder, as the programs this test starts see it, set to `path` while the
+// object lives.
+class TemporaryFolderOfChildren {
+public:
+    explicit TemporaryFolderOfChildren(const std::string& path)
+    {
+        for (const char* name : kNames) {
+            const char* before = std::getenv(name);
+            Before.push_back(before ? std::optional<std::string>(before) : std::nullopt);
+            Set(name, path.c_str());
+        }
+    }
+    ~TemporaryFolderOfChildren()
+    {
+        for (size_t i = 0; i < Before.size(); ++i)
+            Set(kNames[i], Before[i] ? Before[i]->c_str() : nullptr);
+    }
+
+private:
+#if defined(_WIN32)
+    static constexpr const char* kNames[] = {"TMP", "TEMP"};
+    static void Set(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
+#else
+    static constexpr const char* kNames[] = {"TMPDIR"};
+    static void Set(const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); }
+#endif
+    std::vector<std::optional<std::string>> Before;
+};
+
+TEST(Validator, ItsOwnFailureExitsWithStatusFourWhateverTheModule)
+{
+    // With no temporary folder the validator cannot write the files its checks offer a module.
+    testsupport::ScratchDir scratch;
+    const std::string notAFolder = scratch.File("not-a-folder");
+    testsupport::WriteBytes(notAFolder, {0});
+    std::string said;
+    int status = -1;
+    {
+        TemporaryFolderOfChildren temporary(notAFolder);
+        outputtest::HelperProcess host(kHost, {"validate", Broken("none"), "--strictness", "1", "--only", "load"}, true);
+        said = host.Read(size_t(1) << 20);
+        status = host.Wait();
+    }
+    EXPECT_EQ(status, 4) << said;
+    EXPECT_THAT(said, HasSubstr("validate: no temporary folder: "));
 }
 
 TEST(Validator, ListNamesTheChecksAndTheHelpTheExitStatuses)
