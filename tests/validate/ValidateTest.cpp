@@ -342,6 +342,32 @@ TEST(Validator, ItsOwnFailureExitsWithStatusFourWhateverTheModule)
     EXPECT_THAT(said, HasSubstr("validate: no temporary folder: "));
 }
 
+TEST(Validator, ChecksItCouldNotRunAreItsOwnErrorsInTheReportAndTheStatus)
+{
+#if defined(_WIN32)
+    const std::string embedder = "validate_forgetful_embedder.exe";
+#else
+    const std::string embedder = "validate_forgetful_embedder";
+#endif
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {Broken("none")};
+        if (json)
+            args.push_back("--json");
+        outputtest::HelperProcess host(embedder, args);
+        const std::string out = host.Read(size_t(1) << 20);
+        EXPECT_EQ(host.Wait(), 4) << out;
+        if (json) {
+            EXPECT_THAT(out, HasSubstr("\"passed\":false,\"exit\":4,"));
+            EXPECT_THAT(out, HasSubstr("{\"name\":\"load\",\"outcome\":\"error\",\"passed\":false"));
+            EXPECT_THAT(out, HasSubstr("{\"name\":\"process\",\"outcome\":\"error\",\"passed\":false"));
+        } else {
+            EXPECT_THAT(out, HasSubstr("ERROR  load (0 ms): the validator's child ended before its first check"));
+            EXPECT_THAT(out, HasSubstr("VALIDATOR ERROR: "));
+            EXPECT_THAT(out, HasSubstr("0 of 2 checks passed, 2 not judged for the validator's own error"));
+        }
+    }
+}
+
 TEST(Validator, ListNamesTheChecksAndTheHelpTheExitStatuses)
 {
     const std::vector<std::string> names = CheckNames();
@@ -459,6 +485,92 @@ TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
     EXPECT_THAT(out, HasSubstr("INTERRUPTED: "));
     EXPECT_THAT(out, Not(HasSubstr("crashed")));
     EXPECT_THAT(ProcessesWith(kInterruptSeedArgument), ::testing::IsEmpty());
+}
+#else
+// The validator on a console of its own, as a person runs it, with what it says on a pipe.
+class OnItsOwnConsole {
+public:
+    explicit OnItsOwnConsole(const std::vector<std::string>& args)
+    {
+        std::string command = "\"" + BesideTheTests(kHost) + "\"";
+        for (const std::string& arg : args)
+            command += " \"" + arg + "\"";
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&ReadEnd, &writeEnd, &inherited, 0))
+            return;
+        SetHandleInformation(ReadEnd, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &Info))
+            CloseHandle(Info.hThread);
+        CloseHandle(writeEnd);
+    }
+    ~OnItsOwnConsole()
+    {
+        if (Info.hProcess) {
+            TerminateProcess(Info.hProcess, 1);
+            CloseHandle(Info.hProcess);
+        }
+        if (ReadEnd)
+            CloseHandle(ReadEnd);
+    }
+
+    DWORD Id() const { return Info.dwProcessId; }
+    // What it said, read until `what` came, the pipe ended, or a minute passed.
+    std::string ReadUntil(const std::string& what)
+    {
+        const ULONGLONG end = GetTickCount64() + 60000;
+        while (Said.find(what) == std::string::npos && GetTickCount64() < end) {
+            DWORD waiting = 0;
+            if (!PeekNamedPipe(ReadEnd, nullptr, 0, nullptr, &waiting, nullptr))
+                break;
+            if (waiting == 0) {
+                Sleep(20);
+                continue;
+            }
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(ReadEnd, buffer, sizeof buffer, &got, nullptr) || got == 0)
+                break;
+            Said.append(buffer, got);
+        }
+        return Said;
+    }
+    int Wait()
+    {
+        DWORD status = 1000;
+        if (WaitForSingleObject(Info.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(Info.hProcess, &status);
+        return int(status);
+    }
+
+private:
+    PROCESS_INFORMATION Info = {};
+    HANDLE ReadEnd = nullptr;
+    std::string Said;
+};
+
+TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
+{
+    // Wine delivers Ctrl-C to the processes of a console; it fails to send Ctrl-Break to a group.
+    OnItsOwnConsole host({"validate", Broken("hang"), "--strictness", "1", "--only", "table", "--timeout-ms", "600000",
+                          "--steps", "-q"});
+    ASSERT_NE(host.Id(), 0u);
+    // The check is in progress once the step that hangs has begun.
+    const std::string step = "slot 18 (SaveSettings)";
+    ASSERT_THAT(host.ReadUntil(step), HasSubstr(step));
+    outputtest::HelperProcess press("validate_console_interrupt.exe", {std::to_string(host.Id())});
+    ASSERT_EQ(press.Wait(), 0);
+    const std::string out = host.ReadUntil("replays it)");
+    EXPECT_EQ(host.Wait(), 1) << out;
+    EXPECT_THAT(out, HasSubstr("INTERRUPTED  table"));
+    EXPECT_THAT(out, HasSubstr("INTERRUPTED: "));
+    EXPECT_THAT(out, Not(HasSubstr("crashed")));
 }
 #endif
 
