@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #else
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 using ::testing::HasSubstr;
@@ -158,6 +162,33 @@ TEST_P(BrokenModules, FailWithTheRuleNamedInItsCheckAndExitStatusThree)
 INSTANTIATE_TEST_SUITE_P(Rules, BrokenModules, ::testing::ValuesIn(kBroken),
                          [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.Rule); });
 
+TEST(Validator, ShowsTheFirst64KiBOfAModulesOutputAndCountsTheRest)
+{
+    // The module writes a megabyte of 'x' lines; the report names the total, the forwarded part
+    // shows 64 KiB of it and says how much more there was.
+    testsupport::ScratchDir scratch;
+    const std::string errors = scratch.File("errors.txt");
+    outputtest::HelperProcess host(kHost, {"validate", Broken("write_output"), "--strictness", "1", "--seed", "5", "--only", "load"},
+                                   outputtest::HelperProcess::ErrorTo{errors});
+    const std::string out = host.Read(size_t(1) << 22);
+    EXPECT_EQ(host.Wait(), 3) << out;
+    std::ifstream file(errors, std::ios::binary);
+    const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const uint64_t xsWritten = 1024 * 1023;
+    const size_t total = out.find("the module wrote ");
+    ASSERT_NE(total, std::string::npos) << out;
+    EXPECT_GE(std::strtoull(out.c_str() + total + 17, nullptr, 10), xsWritten + 1023) << out; // and the line ends
+
+    const size_t xs = size_t(std::count(shown.begin(), shown.end(), 'x'));
+    EXPECT_LE(xs, size_t(64 * 1024));
+    EXPECT_GE(xs, size_t(64 * 1024 - 2 * 1024)) << "the first of the output is shown";
+    const size_t more = shown.find("  | (");
+    ASSERT_NE(more, std::string::npos) << shown.substr(shown.size() - std::min<size_t>(shown.size(), 500));
+    EXPECT_THAT(shown.substr(more), HasSubstr(" more bytes of the child's output not shown)"));
+    EXPECT_GE(xs + std::strtoull(shown.c_str() + more + 5, nullptr, 10), xsWritten);
+}
+
 TEST(Validator, EveryFileOfTheProcessingCheckPlaysAndWhatProcessAnswersCounts)
 {
     // The module answers 0 for any file but a stereo one of 16 frames or more.
@@ -203,6 +234,42 @@ TEST(Validator, AModuleThatBreaksNothingPassesAndTheReportReplaysItsSeed)
                                     "\"reason\":\"the module has no dialog window\""));
 }
 
+// A copy of `module` in a folder of `folder`'s name (bytes in the system's narrow encoding) below
+// `scratch`: its path.
+std::string CopiedInto(const testsupport::ScratchDir& scratch, const std::string& folder, const std::string& module)
+{
+    const std::string into = scratch.Path() + kSeparator + folder;
+    const std::string copy = into + module.substr(module.rfind(kSeparator));
+#if defined(_WIN32)
+    if (!CreateDirectoryA(into.c_str(), nullptr) || !CopyFileA(module.c_str(), copy.c_str(), TRUE))
+        return "";
+#else
+    if (mkdir(into.c_str(), 0755) != 0)
+        return "";
+    std::ifstream from(module, std::ios::binary);
+    std::ofstream to(copy, std::ios::binary);
+    to << from.rdbuf();
+    if (!from || !to)
+        return "";
+#endif
+    return copy;
+}
+
+TEST(Validator, TheJsonReportCarriesAModulePathOutsideAsciiIntact)
+{
+    testsupport::ScratchDir scratch;
+    const std::string folder = "Modul\xc3\xa9 \xe2\x82\xac";
+    const std::string module = CopiedInto(scratch, folder, Broken("none"));
+    ASSERT_NE(module, "");
+    const Outcome run = Validate({module, "--strictness", "1", "--seed", "3", "--json", "--only", "load"});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    // The folder's name as it is, the separator as JSON writes it.
+    const std::string file = module.substr(module.rfind(kSeparator) + 1);
+    const std::string separator = kSeparator == '\\' ? "\\\\" : "/";
+    EXPECT_THAT(run.Out, HasSubstr(folder + separator + file + "\",\"strictness\":1")) << run.Out;
+    EXPECT_THAT(run.Out, Not(HasSubstr("\\u00"))) << run.Out;
+}
+
 TEST(Validator, AModuleThatCannotBeLoadedIsReportedOnceWithTheSystemsReason)
 {
     const Outcome missing = Validate({Broken("no_such_rule"), "--strictness", "1"});
@@ -226,6 +293,79 @@ TEST(Validator, AModuleThatCannotBeLoadedIsReportedOnceWithTheSystemsReason)
     EXPECT_EQ(pe.Status, 1) << pe.Out;
     EXPECT_THAT(pe.Out, HasSubstr("it is a Windows DLL: run it with tessaron-host.exe under Wine"));
 #endif
+}
+
+// The system's temporary folder, as the programs this test starts see it, set to `path` while the
+// object lives.
+class TemporaryFolderOfChildren {
+public:
+    explicit TemporaryFolderOfChildren(const std::string& path)
+    {
+        for (const char* name : kNames) {
+            const char* before = std::getenv(name);
+            Before.push_back(before ? std::optional<std::string>(before) : std::nullopt);
+            Set(name, path.c_str());
+        }
+    }
+    ~TemporaryFolderOfChildren()
+    {
+        for (size_t i = 0; i < Before.size(); ++i)
+            Set(kNames[i], Before[i] ? Before[i]->c_str() : nullptr);
+    }
+
+private:
+#if defined(_WIN32)
+    static constexpr const char* kNames[] = {"TMP", "TEMP"};
+    static void Set(const char* name, const char* value) { SetEnvironmentVariableA(name, value); }
+#else
+    static constexpr const char* kNames[] = {"TMPDIR"};
+    static void Set(const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); }
+#endif
+    std::vector<std::optional<std::string>> Before;
+};
+
+TEST(Validator, ItsOwnFailureExitsWithStatusFourWhateverTheModule)
+{
+    // With no temporary folder the validator cannot write the files its checks offer a module.
+    testsupport::ScratchDir scratch;
+    const std::string notAFolder = scratch.File("not-a-folder");
+    testsupport::WriteBytes(notAFolder, {0});
+    std::string said;
+    int status = -1;
+    {
+        TemporaryFolderOfChildren temporary(notAFolder);
+        outputtest::HelperProcess host(kHost, {"validate", Broken("none"), "--strictness", "1", "--only", "load"}, true);
+        said = host.Read(size_t(1) << 20);
+        status = host.Wait();
+    }
+    EXPECT_EQ(status, 4) << said;
+    EXPECT_THAT(said, HasSubstr("validate: no temporary folder: "));
+}
+
+TEST(Validator, ChecksItCouldNotRunAreItsOwnErrorsInTheReportAndTheStatus)
+{
+#if defined(_WIN32)
+    const std::string embedder = "validate_forgetful_embedder.exe";
+#else
+    const std::string embedder = "validate_forgetful_embedder";
+#endif
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args = {Broken("none")};
+        if (json)
+            args.push_back("--json");
+        outputtest::HelperProcess host(embedder, args);
+        const std::string out = host.Read(size_t(1) << 20);
+        EXPECT_EQ(host.Wait(), 4) << out;
+        if (json) {
+            EXPECT_THAT(out, HasSubstr("\"passed\":false,\"exit\":4,"));
+            EXPECT_THAT(out, HasSubstr("{\"name\":\"load\",\"outcome\":\"error\",\"passed\":false"));
+            EXPECT_THAT(out, HasSubstr("{\"name\":\"process\",\"outcome\":\"error\",\"passed\":false"));
+        } else {
+            EXPECT_THAT(out, HasSubstr("ERROR  load (0 ms): the validator's child ended before its first check"));
+            EXPECT_THAT(out, HasSubstr("VALIDATOR ERROR: "));
+            EXPECT_THAT(out, HasSubstr("0 of 2 checks passed, 2 not judged for the validator's own error"));
+        }
+    }
 }
 
 TEST(Validator, ListNamesTheChecksAndTheHelpTheExitStatuses)
@@ -345,6 +485,92 @@ TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
     EXPECT_THAT(out, HasSubstr("INTERRUPTED: "));
     EXPECT_THAT(out, Not(HasSubstr("crashed")));
     EXPECT_THAT(ProcessesWith(kInterruptSeedArgument), ::testing::IsEmpty());
+}
+#else
+// The validator on a console of its own, as a person runs it, with what it says on a pipe.
+class OnItsOwnConsole {
+public:
+    explicit OnItsOwnConsole(const std::vector<std::string>& args)
+    {
+        std::string command = "\"" + BesideTheTests(kHost) + "\"";
+        for (const std::string& arg : args)
+            command += " \"" + arg + "\"";
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&ReadEnd, &writeEnd, &inherited, 0))
+            return;
+        SetHandleInformation(ReadEnd, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = writeEnd;
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &Info))
+            CloseHandle(Info.hThread);
+        CloseHandle(writeEnd);
+    }
+    ~OnItsOwnConsole()
+    {
+        if (Info.hProcess) {
+            TerminateProcess(Info.hProcess, 1);
+            CloseHandle(Info.hProcess);
+        }
+        if (ReadEnd)
+            CloseHandle(ReadEnd);
+    }
+
+    DWORD Id() const { return Info.dwProcessId; }
+    // What it said, read until `what` came, the pipe ended, or a minute passed.
+    std::string ReadUntil(const std::string& what)
+    {
+        const ULONGLONG end = GetTickCount64() + 60000;
+        while (Said.find(what) == std::string::npos && GetTickCount64() < end) {
+            DWORD waiting = 0;
+            if (!PeekNamedPipe(ReadEnd, nullptr, 0, nullptr, &waiting, nullptr))
+                break;
+            if (waiting == 0) {
+                Sleep(20);
+                continue;
+            }
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(ReadEnd, buffer, sizeof buffer, &got, nullptr) || got == 0)
+                break;
+            Said.append(buffer, got);
+        }
+        return Said;
+    }
+    int Wait()
+    {
+        DWORD status = 1000;
+        if (WaitForSingleObject(Info.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(Info.hProcess, &status);
+        return int(status);
+    }
+
+private:
+    PROCESS_INFORMATION Info = {};
+    HANDLE ReadEnd = nullptr;
+    std::string Said;
+};
+
+TEST(Validator, CtrlCStopsTheRunAndReportsTheCheckInProgressAsInterrupted)
+{
+    // Wine delivers Ctrl-C to the processes of a console; it fails to send Ctrl-Break to a group.
+    OnItsOwnConsole host({"validate", Broken("hang"), "--strictness", "1", "--only", "table", "--timeout-ms", "600000",
+                          "--steps", "-q"});
+    ASSERT_NE(host.Id(), 0u);
+    // The check is in progress once the step that hangs has begun.
+    const std::string step = "slot 18 (SaveSettings)";
+    ASSERT_THAT(host.ReadUntil(step), HasSubstr(step));
+    outputtest::HelperProcess press("validate_console_interrupt.exe", {std::to_string(host.Id())});
+    ASSERT_EQ(press.Wait(), 0);
+    const std::string out = host.ReadUntil("replays it)");
+    EXPECT_EQ(host.Wait(), 1) << out;
+    EXPECT_THAT(out, HasSubstr("INTERRUPTED  table"));
+    EXPECT_THAT(out, HasSubstr("INTERRUPTED: "));
+    EXPECT_THAT(out, Not(HasSubstr("crashed")));
 }
 #endif
 

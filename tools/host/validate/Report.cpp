@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "JsonString.h"
+
 namespace refhost::validate {
 
 namespace {
@@ -12,31 +14,6 @@ std::string Fixed(double value, int decimals)
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
-}
-
-std::string JsonText(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            // The module's texts may carry any byte: those outside ASCII go as the characters of
-            // their values, so that the object stays valid UTF-8 whatever came.
-            if (c < 0x20 || c >= 0x80) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out + "\"";
 }
 
 const char* Label(Outcome outcome)
@@ -128,23 +105,23 @@ void PrintText(const RunReport& report, bool quiet, std::ostream& out)
 
 void PrintJson(const RunReport& report, std::ostream& out)
 {
-    out << "{\"module\":" << JsonText(report.Module) << ",\"strictness\":" << report.Strictness
+    out << "{\"module\":" << JsonString(report.Module) << ",\"strictness\":" << report.Strictness
         << ",\"seed\":" << report.Seed << ",\"passed\":" << (report.Passed() ? "true" : "false")
         << ",\"exit\":" << report.Status() << ",\"interrupted\":" << (report.Interrupted ? "true" : "false")
-        << ",\"unloadable\":" << (report.Unloadable.empty() ? std::string("null") : JsonText(report.Unloadable))
+        << ",\"unloadable\":" << (report.Unloadable.empty() ? std::string("null") : JsonString(report.Unloadable))
         << ",\"checks\":[";
     for (size_t i = 0; i < report.Checks.size(); ++i) {
         const CheckReport& check = report.Checks[i];
         const bool passed = check.Result == Outcome::Passed || check.Result == Outcome::Skipped;
-        out << (i ? "," : "") << "{\"name\":" << JsonText(check.Name) << ",\"outcome\":\"" << Word(check.Result) << "\""
+        out << (i ? "," : "") << "{\"name\":" << JsonString(check.Name) << ",\"outcome\":\"" << Word(check.Result) << "\""
             << ",\"passed\":" << (passed ? "true" : "false")
             << ",\"skipped\":" << (check.Result == Outcome::Skipped ? "true" : "false")
-            << ",\"reason\":" << JsonText(check.Reason) << ",\"ms\":" << Fixed(check.Ms, 1) << "}";
+            << ",\"reason\":" << JsonString(check.Reason) << ",\"ms\":" << Fixed(check.Ms, 1) << "}";
     }
     out << "],\"block_cost\":";
     if (report.Cost) {
         const BlockCost& cost = *report.Cost;
-        out << "{\"pin\":" << JsonText(cost.Pin) << ",\"block_length\":" << cost.BlockLength
+        out << "{\"pin\":" << JsonString(cost.Pin) << ",\"block_length\":" << cost.BlockLength
             << ",\"blocks\":" << cost.Blocks << ",\"median_us\":" << Fixed(cost.MedianUs, 2)
             << ",\"p99_us\":" << Fixed(cost.P99Us, 2) << ",\"max_us\":" << Fixed(cost.MaxUs, 2) << "}";
     } else {
@@ -152,8 +129,8 @@ void PrintJson(const RunReport& report, std::ostream& out)
     }
     out << ",\"lock_hold\":";
     if (const auto& lock = report.LockHold)
-        out << "{\"longest_ns\":" << lock->LongestNs << ",\"operation\":" << JsonText(lock->Operation)
-            << ",\"thread\":" << JsonText(lock->Thread) << ",\"check\":" << JsonText(lock->Check)
+        out << "{\"longest_ns\":" << lock->LongestNs << ",\"operation\":" << JsonString(lock->Operation)
+            << ",\"thread\":" << JsonString(lock->Thread) << ",\"check\":" << JsonString(lock->Check)
             << ",\"holds\":" << lock->Holds << "}";
     else
         out << "null";
