@@ -176,9 +176,15 @@ TEST(Validator, ShowsTheFirst64KiBOfAModulesOutputAndCountsTheRest)
     const std::string shown((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
     const uint64_t xsWritten = 1024 * 1023;
+#if defined(_WIN32)
+    const uint64_t kLineEndBytes = 2; // the C runtime's text mode ends a line with CR LF
+#else
+    const uint64_t kLineEndBytes = 1;
+#endif
     const size_t total = out.find("the module wrote ");
     ASSERT_NE(total, std::string::npos) << out;
-    EXPECT_GE(std::strtoull(out.c_str() + total + 17, nullptr, 10), xsWritten + 1023) << out; // and the line ends
+    // Every byte the module wrote is counted, and none it did not: its last line has no end.
+    EXPECT_EQ(std::strtoull(out.c_str() + total + 17, nullptr, 10), xsWritten + 1023 * kLineEndBytes) << out;
 
     const size_t xs = size_t(std::count(shown.begin(), shown.end(), 'x'));
     EXPECT_LE(xs, size_t(64 * 1024));

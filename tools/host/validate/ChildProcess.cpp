@@ -24,7 +24,8 @@ void ReadLines(std::shared_ptr<ChildProcess::Streams> lines, spawn::Handle sourc
         pending.append(buffer, size_t(got));
         size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
-            keep(pending.substr(0, end));
+            // Output keeps its line end, so what the module wrote is counted byte for byte.
+            keep(pending.substr(0, results ? end : end + 1));
             pending.erase(0, end + 1);
         }
         // A child that writes without line ends must not grow this without bound.

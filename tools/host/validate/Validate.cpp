@@ -279,15 +279,20 @@ private:
     void Forward(ChildProcess& child, ChildRun& run)
     {
         for (std::string line : child.TakeOutput()) {
+            // A piece of a long line, or the last of the output, comes without its end.
+            bool ended = !line.empty() && line.back() == '\n';
+            if (ended)
+                line.pop_back();
             // The mark ends a line of its own, or one the module left without its end.
             const size_t mark = line.find(protocol::kOutputMark);
             std::string markedName;
             if (mark != std::string::npos) {
                 markedName = line.substr(mark + std::string(protocol::kOutputMark).size());
                 line.erase(mark);
+                ended = false;
             }
             if (mark == std::string::npos || !line.empty())
-                Take(run, line);
+                Take(run, line, ended);
             if (mark != std::string::npos) {
                 run.AnyMark = true;
                 if (!markedName.empty())
@@ -298,7 +303,7 @@ private:
     }
 
     // One line of the child's output.
-    void Take(ChildRun& run, const std::string& line)
+    void Take(ChildRun& run, const std::string& line, bool ended)
     {
         if (!Opts.Quiet) {
             if (run.Forwarded < kForwardedBytes) {
@@ -316,7 +321,7 @@ private:
         if (!crashSays && !IsSystemsNote(line) && run.AnyMark) {
             if (run.Pending.Bytes == 0)
                 run.Pending.First = line.substr(0, kOutputShown) + (line.size() > kOutputShown ? "..." : "");
-            run.Pending.Bytes += line.size() + 1;
+            run.Pending.Bytes += line.size() + (ended ? 1 : 0);
         }
     }
 
