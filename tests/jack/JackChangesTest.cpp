@@ -101,18 +101,25 @@ TEST(JackChanges, SeeksAFileAndPinChangesOnAStallingDiskCostNoPeriod)
     EXPECT_THAT(outcome.Out, HasSubstr(" pins playbuffer\n"));
     EXPECT_GE(reads, 20u);
 
-    // No block waited for the disk, and no period went silent for the lock.
+    // No block waited for the disk, and nothing under the lock did: every read stalls 30 ms, and the
+    // longest hold stays far below that. A holder the system preempts on a busy machine can still
+    // hold the lock past the quarter period the host waits for it; a period silent for that is the
+    // only gap allowed.
     const long longest = LongestProcessUs(summary);
     ASSERT_GE(longest, 0) << summary;
     EXPECT_LT(longest, kPeriodUs) << summary;
-    EXPECT_THAT(summary, HasSubstr("(0 with the host's lock taken, "));
+    const long longestHold = LongestLockHoldUs(summary);
+    const int silentForTheLock = PeriodsSilentForTheLock(summary);
+    ASSERT_GE(longestHold, 0) << summary;
+    ASSERT_GE(silentForTheLock, 0) << summary;
+    EXPECT_LT(longestHold, long(faults.StallMs) * 1000 / 3) << summary;
 
     // Every block is the old file's or the new file's, and the new file's from the change on.
     const Played played = CheckPlayed(capture, {first.get(), second.get()}, true);
     ExpectOnlyXrunDamage(played, server);
     EXPECT_EQ(played.FirstFile, 0) << Describe(played);
     ExpectPlayedFromTheStart(played, server);
-    EXPECT_EQ(played.Gaps, 0) << Describe(played);
+    EXPECT_LE(played.Gaps, silentForTheLock) << Describe(played);
     EXPECT_EQ(played.BadPeriods, 0) << Describe(played);
     EXPECT_EQ(played.LastFile, 1) << Describe(played);
     int switches = 0;

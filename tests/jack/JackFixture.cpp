@@ -28,6 +28,22 @@ long LongestProcessUs(const std::string& summary)
     return std::stol(longest[1]);
 }
 
+long LongestLockHoldUs(const std::string& summary)
+{
+    std::smatch longest;
+    if (!std::regex_search(summary, longest, std::regex("longest HOST_LOCK hold ([0-9]+) us")))
+        return -1;
+    return std::stol(longest[1]);
+}
+
+int PeriodsSilentForTheLock(const std::string& summary)
+{
+    std::smatch silent;
+    if (!std::regex_search(summary, silent, std::regex("\\(([0-9]+) with the host's lock taken")))
+        return -1;
+    return std::stoi(silent[1]);
+}
+
 void ExpectNoMoreXrunsThanTheBaseline(const JackServer& server, double seconds, const std::string& what)
 {
     const int ours = server.XrunsOf("tessaron"), ourWork = server.WorkXrunsOf("tessaron");

@@ -43,6 +43,10 @@ double SecondsFromEnvironment(const char* name, double fallback);
 // (-1 when it says none).
 std::string SummaryOf(const Outcome& outcome);
 long LongestProcessUs(const std::string& summary);
+// The summary's longest HOST_LOCK hold, and how many periods went silent because the lock was held
+// (-1 when the summary does not say).
+long LongestLockHoldUs(const std::string& summary);
+int PeriodsSilentForTheLock(const std::string& summary);
 
 // The xruns the server counted against the plug-in's client ("tessaron") and a do-nothing
 // "baseline" client beside it, printed as a line with `what` first. Then the xrun tests' method:
