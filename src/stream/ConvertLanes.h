@@ -84,11 +84,12 @@ struct Sse2Lanes {
     }
     static void StereoDouble(const uint8_t* p, Doubles& left, Doubles& right)
     {
-        const double* in = reinterpret_cast<const double*>(p);
+        // Moved as 64-bit integers: the compiler would make the unpacking of doubles partial loads.
+        const __m128i* in = reinterpret_cast<const __m128i*>(p);
         for (int q = 0; q < 4; ++q) {
-            const __m128d a = _mm_loadu_pd(in + 4 * q), b = _mm_loadu_pd(in + 4 * q + 2);
-            left.v[q] = _mm_unpacklo_pd(a, b);
-            right.v[q] = _mm_unpackhi_pd(a, b);
+            const __m128i a = _mm_loadu_si128(in + 2 * q), b = _mm_loadu_si128(in + 2 * q + 1);
+            left.v[q] = _mm_castsi128_pd(_mm_unpacklo_epi64(a, b));
+            right.v[q] = _mm_castsi128_pd(_mm_unpackhi_epi64(a, b));
         }
     }
 
