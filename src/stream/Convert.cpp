@@ -99,13 +99,21 @@ ConvertBlockFn ForChannels(int32_t channels, VectorUnit unit)
     case 8:
 #if TESSARON_VECTOR_LOOPS
         if constexpr (std::is_same_v<S, int16_t>) {
+            // Transposed as pairs of channels, each channel's samples come out as 32-bit integers:
+            // fewer shuffles than the transposition of 16-bit rows where the pin's elements are
+            // that wide (with AVX2, where floats only: its rows convert to doubles as fast), more
+            // where the pins take 16 or 8 bits and the rows could be stored as they are.
 #if TESSARON_WIDE_LOOPS
-            if constexpr (kStoresEightSampleRows<Conv>)
-                if (wide)
+            if (wide) {
+                if constexpr (std::is_same_v<D, float>)
+                    return &wide::ConvertInSteps<Conv, 8>;
+                if constexpr (kStoresEightSampleRows<Conv>)
                     return &ConvertEight16BitChannelsDirectWide<Conv>;
-            if (wide)
                 return &ConvertEight16BitChannelsWide<Conv>;
+            }
 #endif
+            if constexpr (sizeof(D) >= 4)
+                return &baseline::ConvertInSteps<Conv, 8>;
             return &ConvertEight16BitChannels<Conv>;
         }
 #endif

@@ -37,6 +37,27 @@ struct Sse2Lanes {
         left = {{_mm_madd_epi16(a, one), _mm_madd_epi16(b, one)}};
         right = {{_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)}};
     }
+    // Eight frames of eight 16-bit channels: a frame is four 32-bit pairs of channels (0 1, 2 3,
+    // 4 5, 6 7). Transposed four frames at a time, each pair's eight frames lie in one set of
+    // lanes; the even channel comes out of the low half of each lane (a multiply-add with
+    // (1, 0)), the odd one out of the high half (a shift), sign-extended and in frame order.
+    static void Eight16(const uint8_t* p, Ints (&channels)[8])
+    {
+        const __m128i* in = reinterpret_cast<const __m128i*>(p);
+        const __m128i one = _mm_set1_epi32(1);
+        for (int h = 0; h < 2; ++h) {
+            const __m128i f0 = _mm_loadu_si128(in + 4 * h), f1 = _mm_loadu_si128(in + 4 * h + 1);
+            const __m128i f2 = _mm_loadu_si128(in + 4 * h + 2), f3 = _mm_loadu_si128(in + 4 * h + 3);
+            const __m128i t0 = _mm_unpacklo_epi32(f0, f1), t1 = _mm_unpackhi_epi32(f0, f1);
+            const __m128i t2 = _mm_unpacklo_epi32(f2, f3), t3 = _mm_unpackhi_epi32(f2, f3);
+            const __m128i pairs[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
+                                      _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
+            for (int c = 0; c < 4; ++c) {
+                channels[2 * c].v[h] = _mm_madd_epi16(pairs[c], one);
+                channels[2 * c + 1].v[h] = _mm_srai_epi32(pairs[c], 16);
+            }
+        }
+    }
     static Ints Mono8(const uint8_t* p)
     {
         const __m128i zero = _mm_setzero_si128();

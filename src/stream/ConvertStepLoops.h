@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "stream/ConvertLoops.h"
+#include "stream/ConvertVectorLoops.h"
 
 namespace convert {
 namespace TESSARON_STEP_NAMESPACE {
@@ -64,7 +64,8 @@ template <typename Conv, int Channels>
 TESSARON_STEP_TARGET void ConvertInSteps(const uint8_t* block, PinFormat* const* pins, int32_t channels,
                                          int32_t frames)
 {
-    static_assert(Channels == 1 || Channels == 2, "the step loops are for one and two channels");
+    static_assert(Channels == 1 || Channels == 2 || (Channels == 8 && std::is_same_v<typename Conv::Source, int16_t>),
+                  "the step loops are for one and two channels, and eight of 16 bits");
     using S = typename Conv::Source;
     using D = typename Conv::Dest;
     constexpr int32_t kStep = 8;
@@ -77,6 +78,24 @@ TESSARON_STEP_TARGET void ConvertInSteps(const uint8_t* block, PinFormat* const*
             ConvertAndStore<Conv>(out + j, MonoStep<S>(block + size_t(j) * sizeof(S)));
         for (; j < frames; ++j) // the frames that do not fill a step
             out[j] = Conv::Apply(Load<S>(block + size_t(j) * sizeof(S)));
+    } else if constexpr (Channels == 8) {
+        D* out[8];
+        for (int k = 0; k < 8; ++k) {
+            out[k] = pins[k] && pins[k]->Buffer ? static_cast<D*>(pins[k]->Buffer) : nullptr;
+            if (!out[k]) { // a pin without a buffer: the tiled loop passes over it
+                EightChannelsBody<Conv>(block, pins, frames);
+                return;
+            }
+        }
+        for (; j + kStep <= frames; j += kStep) {
+            typename Lanes::Ints rows[8];
+            Lanes::Eight16(block + size_t(j) * 16, rows);
+            for (int k = 0; k < 8; ++k)
+                ConvertAndStore<Conv>(out[k] + j, rows[k]);
+        }
+        for (; j < frames; ++j) // the frames that do not fill a step
+            for (int k = 0; k < 8; ++k)
+                out[k][j] = Conv::Apply(Load<int16_t>(block + size_t(j) * 16 + size_t(k) * 2));
     } else {
         D* left;
         D* right;

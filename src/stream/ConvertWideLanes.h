@@ -31,6 +31,24 @@ struct Avx2Lanes {
         left = {_mm256_madd_epi16(x, _mm256_set1_epi32(1))};
         right = {_mm256_srai_epi32(x, 16)};
     }
+    // As Sse2Lanes::Eight16, with frames j and j + 4 side by side in one register: one round of
+    // transposition serves all eight frames.
+    TESSARON_WIDE_LANE void Eight16(const uint8_t* p, Ints (&channels)[8])
+    {
+        const __m128i* in = reinterpret_cast<const __m128i*>(p);
+        __m256i f[4];
+        for (int i = 0; i < 4; ++i)
+            f[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(in + i)), _mm_loadu_si128(in + i + 4), 1);
+        const __m256i t0 = _mm256_unpacklo_epi32(f[0], f[1]), t1 = _mm256_unpackhi_epi32(f[0], f[1]);
+        const __m256i t2 = _mm256_unpacklo_epi32(f[2], f[3]), t3 = _mm256_unpackhi_epi32(f[2], f[3]);
+        const __m256i pairs[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
+                                  _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
+        const __m256i one = _mm256_set1_epi32(1);
+        for (int c = 0; c < 4; ++c) {
+            channels[2 * c] = {_mm256_madd_epi16(pairs[c], one)};
+            channels[2 * c + 1] = {_mm256_srai_epi32(pairs[c], 16)};
+        }
+    }
     TESSARON_WIDE_LANE Ints Mono8(const uint8_t* p)
     {
         return {_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
