@@ -27,6 +27,7 @@
 
 #include "BenchFiles.h"
 #include "ChangesBench.h"
+#include "ConvertBench.h"
 #include "CpuClock.h"
 #include "ReferenceHost.h"
 #include "Summary.h"
@@ -795,6 +796,7 @@ int main(int argc, char** argv)
         return 1;
     bench::Register();
     bench::RegisterChangeBenchmarks();
+    bench::RegisterConvertBenchmarks();
     bench::MeasureMemory();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

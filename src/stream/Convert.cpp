@@ -10,14 +10,30 @@
 #include "stream/ConvertLoops.h"
 #include "stream/FileType.h"
 #if defined(__SSE2__)
+#include "stream/ConvertLanes.h"
 #include "stream/ConvertVectorLoops.h"
 #define TESSARON_VECTOR_LOOPS 1
+#define TESSARON_STEP_LANES Sse2Lanes
+#define TESSARON_STEP_NAMESPACE baseline
+#define TESSARON_STEP_TARGET
+#include "stream/ConvertStepLoops.h"
+#undef TESSARON_STEP_LANES
+#undef TESSARON_STEP_NAMESPACE
+#undef TESSARON_STEP_TARGET
 #else
 #define TESSARON_VECTOR_LOOPS 0
 #endif
 #if TESSARON_VECTOR_LOOPS && (defined(__i386__) || defined(__x86_64__))
+#include "stream/ConvertWideLanes.h"
 #include "stream/ConvertWideLoops.h"
 #define TESSARON_WIDE_LOOPS 1
+#define TESSARON_STEP_LANES Avx2Lanes
+#define TESSARON_STEP_NAMESPACE wide
+#define TESSARON_STEP_TARGET __attribute__((target("avx2")))
+#include "stream/ConvertStepLoops.h"
+#undef TESSARON_STEP_LANES
+#undef TESSARON_STEP_NAMESPACE
+#undef TESSARON_STEP_TARGET
 #else
 #define TESSARON_WIDE_LOOPS 0
 #endif
@@ -33,7 +49,18 @@ ConvertBlockFn ForChannels(int32_t channels, VectorUnit unit)
     using S = typename Conv::Source;
     using D = typename Conv::Dest;
     switch (channels) {
-    case 1: return &ConvertChannels<Conv, 1>;
+    case 1:
+        if constexpr (kCopiesBits<Conv>)
+            return &CopyOneChannel<Conv>;
+#if TESSARON_WIDE_LOOPS
+        if (wide)
+            return &wide::ConvertInSteps<Conv, 1>;
+#endif
+#if TESSARON_VECTOR_LOOPS
+        return &baseline::ConvertInSteps<Conv, 1>;
+#else
+        return &ConvertChannels<Conv, 1>;
+#endif
     case 2:
 #if TESSARON_VECTOR_LOOPS
         if constexpr (std::is_same_v<S, int16_t> && std::is_same_v<D, double>) {
@@ -56,8 +83,14 @@ ConvertBlockFn ForChannels(int32_t channels, VectorUnit unit)
         if constexpr (std::is_same_v<Conv, Widen<float, double>>)
             if (wide)
                 return &ConvertTwoFloatChannelsToDoublesWide<Conv>;
+        if (wide)
+            return &wide::ConvertInSteps<Conv, 2>;
 #endif
+#if TESSARON_VECTOR_LOOPS
+        return &baseline::ConvertInSteps<Conv, 2>;
+#else
         return &ConvertTwoChannels<Conv>;
+#endif
     case 3: return &ConvertChannels<Conv, 3>;
     case 4: return &ConvertChannels<Conv, 4>;
     case 5: return &ConvertChannels<Conv, 5>;
@@ -66,13 +99,21 @@ ConvertBlockFn ForChannels(int32_t channels, VectorUnit unit)
     case 8:
 #if TESSARON_VECTOR_LOOPS
         if constexpr (std::is_same_v<S, int16_t>) {
+            // Transposed as pairs of channels, each channel's samples come out as 32-bit integers:
+            // fewer shuffles than the transposition of 16-bit rows where the pin's elements are
+            // that wide (with AVX2, where floats only: its rows convert to doubles as fast), more
+            // where the pins take 16 or 8 bits and the rows could be stored as they are.
 #if TESSARON_WIDE_LOOPS
-            if constexpr (kStoresEightSampleRows<Conv>)
-                if (wide)
+            if (wide) {
+                if constexpr (std::is_same_v<D, float>)
+                    return &wide::ConvertInSteps<Conv, 8>;
+                if constexpr (kStoresEightSampleRows<Conv>)
                     return &ConvertEight16BitChannelsDirectWide<Conv>;
-            if (wide)
                 return &ConvertEight16BitChannelsWide<Conv>;
+            }
 #endif
+            if constexpr (sizeof(D) >= 4)
+                return &baseline::ConvertInSteps<Conv, 8>;
             return &ConvertEight16BitChannels<Conv>;
         }
 #endif

@@ -2,6 +2,9 @@
 
 // The plain conversion loops, for any channel count. Included by the conversion table only.
 
+#include <cstring>
+#include <type_traits>
+
 #include "host/PinFormat.h"
 #include "stream/ConvertCells.h"
 
@@ -26,6 +29,21 @@ void ConvertChannels(const uint8_t* block, PinFormat* const* pins, int32_t chann
         for (int32_t j = 0; j < frames; ++j)
             out[j] = Conv::Apply(Load<S>(in + size_t(j) * stride * sizeof(S)));
     }
+}
+
+// Whether a conversion hands the file's bits on as they are: the same width, and the pin's type
+// is the sample's own or takes its low bits, all of them.
+template <typename Conv>
+constexpr bool kCopiesBits = sizeof(typename Conv::Source) == sizeof(typename Conv::Dest)
+    && (std::is_same_v<Conv, Widen<float, float>> || std::is_same_v<Conv, Widen<double, double>>
+        || std::is_same_v<Conv, LowBits<typename Conv::Source, typename Conv::Dest>>);
+
+// One channel whose bits the pin takes as they are: a copy.
+template <typename Conv>
+void CopyOneChannel(const uint8_t* block, PinFormat* const* pins, int32_t, int32_t frames)
+{
+    if (pins[0] && pins[0]->Buffer && frames > 0)
+        std::memcpy(pins[0]->Buffer, block, size_t(frames) * sizeof(typename Conv::Source));
 }
 
 // The two pins of a stereo loop, when both have a buffer. Otherwise the block goes to the pass

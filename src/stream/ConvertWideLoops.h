@@ -2,7 +2,9 @@
 
 // The loops of ConvertVectorLoops.h in 256-bit registers, and one for stereo Float32 files into
 // doubles, for processors with AVX2; the conversion table takes them when the processor has it.
-// They deliver what the loops for every processor deliver, bit for bit. Included by the conversion table only, on x86 targets.
+// They deliver what the loops for every processor deliver, bit for bit. The other pairings take
+// the step loops (ConvertStepLoops.h) in the lanes of ConvertWideLanes.h. Included by the
+// conversion table only, on x86 targets.
 
 #include <immintrin.h>
 
@@ -47,19 +49,21 @@ TESSARON_WIDE void ConvertTwo16BitChannelsTo16BitWide(const uint8_t* block, PinF
     uint8_t* right;
     if (!StereoPinsOrPassPerPin<Conv>(block, pins, channels, frames, left, right))
         return;
-    const __m256i one = _mm256_set1_epi32(1);
+    // Within each 128-bit half, the byte shuffle puts the half's four left samples first and its
+    // four right ones after them; two such vectors, unpacked by 64 bits, hold sixteen frames of
+    // a channel in the order 0-3, 8-11, 4-7, 12-15, which the permutation puts right. Four
+    // shuffles for sixteen frames, where a multiply-add, a shift and a pack per channel take more.
+    const __m256i apart = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, //
+                                           0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     int32_t j = 0;
     for (; j + 16 <= frames; j += 16) {
         const __m256i* in = reinterpret_cast<const __m256i*>(block + size_t(j) * 4);
-        const __m256i a = _mm256_loadu_si256(in);     // frames j to j + 7
-        const __m256i b = _mm256_loadu_si256(in + 1); // frames j + 8 to j + 15
-        // As in SplitStereo16: the left samples by a multiply-add with (1, 0), the right ones by
-        // a shift. The pack works within each 128-bit half and leaves the frames in the order
-        // 0-3, 8-11, 4-7, 12-15, which the permutation puts right.
-        const __m256i l = _mm256_packs_epi32(_mm256_madd_epi16(a, one), _mm256_madd_epi16(b, one));
-        const __m256i r = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + size_t(j) * 2), _mm256_permute4x64_epi64(l, 0xD8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + size_t(j) * 2), _mm256_permute4x64_epi64(r, 0xD8));
+        const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(in), apart);     // frames j to j + 7
+        const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(in + 1), apart); // frames j + 8 to j + 15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(left + size_t(j) * 2),
+                            _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(right + size_t(j) * 2),
+                            _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(a, b), 0xD8));
     }
     for (; j < frames; ++j) { // the frames that do not fill a step
         std::memcpy(left + size_t(j) * 2, block + size_t(j) * 4, 2);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,66 @@ TEST(ConversionPaths, EveryLoopAgreesWithTheTableBitForBit)
                 }
             }
         }
+    }
+}
+
+// Floating-point samples beyond what the pins hold, among ordinary ones: the vector loops take
+// such a step apart from the others, and must deliver what the same samples give one frame at a
+// time (the cells of the table). Every lane of a step meets each kind of sample.
+TEST(ConversionPaths, VectorLoopsKeepThePinLimitsOfFloatSamples)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double specials[] = {2147483648.0, -2147483648.0, -2147483649.0, -2147483648.5, 2147483647.75,
+                               1e30, -1e30, inf, -inf, nan, -0.0, 32767.9, -32768.9, 127.5, -128.5, 40000.25};
+    std::vector<VectorUnit> units = {VectorUnit::Baseline};
+    if (ProcessorVectorUnit() == VectorUnit::Avx2)
+        units.push_back(VectorUnit::Avx2);
+    for (const int32_t type : {Float32, Float64})
+    for (const uint32_t flags : {PIN_VECTOR | PIN_INT8, PIN_VECTOR | PIN_INT16, PIN_VECTOR | PIN_INT32,
+                                 PIN_VECTOR | PIN_FLOAT32, PIN_PLAY_BUFFER})
+    for (const int32_t channels : {1, 2})
+    for (const VectorUnit unit : units) {
+        SCOPED_TRACE(std::string(unit == VectorUnit::Avx2 ? "AVX2 " : "") + "type " + std::to_string(type) +
+                     " flags " + std::to_string(flags) + " channels " + std::to_string(channels));
+        // Each special value at every lane of every channel's step, the other lanes ordinary.
+        std::vector<double> values;
+        for (const double special : specials)
+            for (int at = 0; at < 8 * channels; ++at)
+                for (int i = 0; i < 8 * channels; ++i)
+                    values.push_back(i == at ? special : 1000.5 * (i - 5));
+        const size_t sampleBytes = type == Float32 ? 4 : 8;
+        std::vector<uint8_t> block(values.size() * sampleBytes);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const float f = float(values[i]);
+            std::memcpy(&block[i * sampleBytes], type == Float32 ? static_cast<const void*>(&f)
+                                                                : static_cast<const void*>(&values[i]), sampleBytes);
+        }
+        const int32_t frames = int32_t(values.size()) / channels;
+        const size_t width = size_t(PinElementWidth(flags));
+        std::vector<std::vector<uint8_t>> whole(size_t(channels), std::vector<uint8_t>(size_t(frames) * width));
+        std::vector<std::vector<uint8_t>> single = whole;
+        std::vector<PinFormat> records(static_cast<size_t>(channels));
+        std::vector<PinFormat*> pins;
+        for (PinFormat& r : records) {
+            r.Flags = flags;
+            r.Count = r.Length = frames;
+            pins.push_back(&r);
+        }
+        const ConvertBlockFn convert = SelectConversion(type, flags, false, HOST_SAMPLES_16BIT, channels, unit);
+        ASSERT_NE(convert, nullptr);
+        for (int32_t k = 0; k < channels; ++k)
+            records[size_t(k)].Buffer = whole[size_t(k)].data();
+        convert(block.data(), pins.data(), channels, frames);
+        for (int32_t j = 0; j < frames; ++j) { // a block of one frame has no whole step
+            for (int32_t k = 0; k < channels; ++k)
+                records[size_t(k)].Buffer = single[size_t(k)].data() + size_t(j) * width;
+            convert(block.data() + size_t(j) * size_t(channels) * sampleBytes, pins.data(), channels, 1);
+        }
+        for (int32_t k = 0; k < channels; ++k)
+            for (int32_t j = 0; j < frames; ++j)
+                ASSERT_EQ(0, std::memcmp(&whole[size_t(k)][size_t(j) * width], &single[size_t(k)][size_t(j) * width], width))
+                    << "pin " << k << " frame " << j << " sample " << values[size_t(j) * size_t(channels) + size_t(k)];
     }
 }
 
