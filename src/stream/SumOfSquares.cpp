@@ -57,6 +57,20 @@ __attribute__((target("avx"), always_inline)) inline __m128d WideHalves(double* 
     __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(); // lanes 0-3, 4-7
     __m256d s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd(); // lanes 8-11, 12-15
     int32_t j = 0;
+    if (gain == 1.0) {
+        // A gain of 1 leaves every sample as it is (1 x s is s): the samples are only read.
+        for (; j + kLanes <= count; j += kLanes) {
+            const double* at = samples + j;
+            __m256d v = _mm256_loadu_pd(at);
+            s0 = _mm256_add_pd(s0, _mm256_mul_pd(v, v));
+            v = _mm256_loadu_pd(at + 4);
+            s1 = _mm256_add_pd(s1, _mm256_mul_pd(v, v));
+            v = _mm256_loadu_pd(at + 8);
+            s2 = _mm256_add_pd(s2, _mm256_mul_pd(v, v));
+            v = _mm256_loadu_pd(at + 12);
+            s3 = _mm256_add_pd(s3, _mm256_mul_pd(v, v));
+        }
+    }
     for (; j + kLanes <= count; j += kLanes) {
         double* at = samples + j;
         __m256d v = _mm256_mul_pd(g, _mm256_loadu_pd(at));
