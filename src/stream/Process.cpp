@@ -79,7 +79,10 @@ void ReportProgress(PlugIn& self, int64_t position)
     const uint32_t tick = platform::TickMs();
     // The difference is taken modulo 2^32, so the tick count may wrap. The tick moves in steps of
     // the system timer: 200 ms of ticks may be less in real time, so the rule waits a step more.
-    if (uint32_t(tick - self.LastPostTick) < kProgressIntervalMs + platform::TickStepMs())
+    // A changed position waits for its post through many blocks, each of which asks: the step is
+    // asked only once the 200 ms have passed.
+    const uint32_t elapsed = tick - self.LastPostTick;
+    if (elapsed < kProgressIntervalMs || elapsed < kProgressIntervalMs + platform::TickStepMs())
         return;
     self.LastPostTick = tick;
     self.LastPercent = percent;
