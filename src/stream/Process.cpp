@@ -98,9 +98,11 @@ void ReportProgress(PlugIn& self, int64_t position)
     platform::PostMessage(self.Dialog.Handle(), WM_SET_PROGRESS, platform::WParam(percent), 0);
 }
 
-// Processing thread. Raw files whose sample size is not their type's are silenced instead.
-void ConvertBlock(PlugIn& self, const uint8_t* samples, PinFormat** outputs, int32_t n, int32_t count,
-                  uint32_t flags, int32_t hostSampleFormat, int width, bool ragged)
+// Processing thread. Raw files whose sample size is not their type's are silenced instead. Inline
+// in Process: a call would pass nine arguments and save the registers of both, every block.
+inline __attribute__((always_inline)) void ConvertBlock(PlugIn& self, const uint8_t* samples, PinFormat** outputs,
+                                                        int32_t n, int32_t count, uint32_t flags,
+                                                        int32_t hostSampleFormat, int width, bool ragged)
 {
     const StreamShape& shape = self.Stream.Shape();
     if (IsRawFileType(shape.Type) && shape.SampleBytes != RawSampleBytes(shape.Type)) {
