@@ -128,7 +128,8 @@ public:
             return nullptr;
         return Files->RawFile.IsOpen() ? &Files->RawFile : (Files->Wav.File.IsOpen() ? &Files->Wav.File : nullptr);
     }
-    // For tests of shapes that no opening makes: the shape as Process will read it.
+    // For tests of shapes that no opening makes: the shape as Process will read it. The frames the
+    // block buffer holds were counted when it was installed, from the shape then.
     StreamShape& ShapeForTests() { return Current; }
     // Whether a block of `frames` frames fits the block buffer. Asked by every block: the frames
     // the buffer holds are worked out when it is installed, not in every block.
