@@ -19,12 +19,6 @@ const FileTypeInfo* FileTypeOf(int32_t type)
     return IsFileType(type) ? &kFileTypes[type] : nullptr;
 }
 
-int32_t RawSampleBytes(int32_t type)
-{
-    const FileTypeInfo* info = FileTypeOf(type);
-    return info ? info->SampleBytes : 0;
-}
-
 const char* FileTypeExtension(int32_t type)
 {
     const FileTypeInfo* info = FileTypeOf(type);

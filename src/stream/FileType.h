@@ -44,7 +44,8 @@ constexpr bool IsRawFileType(int32_t type) { return type >= Integer8 && type <= 
 const FileTypeInfo* FileTypeOf(int32_t type);
 
 // Bytes per sample of a type (1, 2, 4, 4, 8 for the raw types; 2 for Wave16); 0 for anything else.
-int32_t RawSampleBytes(int32_t type);
+// Inline: every block of a raw file checks its sample size against it.
+inline int32_t RawSampleBytes(int32_t type) { return IsFileType(type) ? kFileTypes[type].SampleBytes : 0; }
 
 // The type's own extension without the dot ("wav", "i08", ...); "" for anything else.
 const char* FileTypeExtension(int32_t type);

@@ -59,6 +59,14 @@ void PlugIn::MeterPins(PinFormat** outputs, int32_t channelPins, int32_t count, 
     const double gain = Gain.load(std::memory_order_relaxed);
     const double levelRef = LevelRef;
     const int32_t levels = channelPins < kLevelChannels ? channelPins : kLevelChannels;
+#if TESSARON_DECIBELS_WIDE
+    // Pins all of pin 0's length on a processor with AVX2: the step in one pass, four pins to a
+    // register from the sums to the levels.
+    if (!ragged && ProcessorVectorUnit() == VectorUnit::Avx2) {
+        GainAndLevelsOfPinsWide(outputs, channelPins, count, gain, levelRef, Levels, levels);
+        return;
+    }
+#endif
     // The sums first, the levels after, all of them in one pass: the logarithms then run four (or
     // two) pins to a register, independent of one another and of the loops, and a block of pins
     // all of pin 0's length takes one division for all of them.

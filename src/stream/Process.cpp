@@ -35,13 +35,22 @@ int32_t ElementsOf(const PinFormat* pin, int32_t count, int width)
 }
 
 // Whether some channel pin with a buffer holds fewer bytes than pin 0's count of elements. Asked
-// every block of every pin, so it compares bytes instead of dividing them into elements (a
-// division costs a 64-bit divide per pin, tens of cycles each): fewer than `count` whole elements
-// fit exactly when the bytes are fewer than `count` elements' bytes. A pin of pin 0's flags (the
-// pins the dialog sets up all are) has elements of pin 0's width, so its own Count decides.
+// every block of every pin, so the usual answer takes one pass without a branch per test: a pin of
+// pin 0's flags (the pins the dialog sets up all are) has elements of pin 0's width, so its own
+// Count decides, and only when some pin has other flags or a smaller Count are the bytes compared
+// (bytes, not elements: a division would cost a 64-bit divide per pin).
 bool PinsAreRagged(PinFormat* const* outputs, int32_t n, int32_t count, uint32_t flags, int width)
 {
     if (count <= 0)
+        return false;
+    // A pin without a buffer counts here too: should it differ, the exact pass below passes over it.
+    uint32_t differ = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        const PinFormat* pin = outputs[k];
+        if (pin)
+            differ |= (pin->Flags ^ flags) | uint32_t(pin->Count < count);
+    }
+    if (differ == 0 && width > 0)
         return false;
     // Without a type no pin receives an element: every pin with a buffer falls short.
     const int64_t wanted = width > 0 ? int64_t(count) * int64_t(width) : INT64_MAX;
@@ -79,16 +88,21 @@ void ReportProgress(PlugIn& self, int64_t position)
     const uint32_t tick = platform::TickMs();
     // The difference is taken modulo 2^32, so the tick count may wrap. The tick moves in steps of
     // the system timer: 200 ms of ticks may be less in real time, so the rule waits a step more.
-    if (uint32_t(tick - self.LastPostTick) < kProgressIntervalMs + platform::TickStepMs())
+    // A changed position waits for its post through many blocks, each of which asks: the step is
+    // asked only once the 200 ms have passed.
+    const uint32_t elapsed = tick - self.LastPostTick;
+    if (elapsed < kProgressIntervalMs || elapsed < kProgressIntervalMs + platform::TickStepMs())
         return;
     self.LastPostTick = tick;
     self.LastPercent = percent;
     platform::PostMessage(self.Dialog.Handle(), WM_SET_PROGRESS, platform::WParam(percent), 0);
 }
 
-// Processing thread. Raw files whose sample size is not their type's are silenced instead.
-void ConvertBlock(PlugIn& self, const uint8_t* samples, PinFormat** outputs, int32_t n, int32_t count,
-                  uint32_t flags, int32_t hostSampleFormat, int width, bool ragged)
+// Processing thread. Raw files whose sample size is not their type's are silenced instead. Inline
+// in Process: a call would pass nine arguments and save the registers of both, every block.
+inline __attribute__((always_inline)) void ConvertBlock(PlugIn& self, const uint8_t* samples, PinFormat** outputs,
+                                                        int32_t n, int32_t count, uint32_t flags,
+                                                        int32_t hostSampleFormat, int width, bool ragged)
 {
     const StreamShape& shape = self.Stream.Shape();
     if (IsRawFileType(shape.Type) && shape.SampleBytes != RawSampleBytes(shape.Type)) {

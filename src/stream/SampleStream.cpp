@@ -3,6 +3,7 @@
 
 #include "stream/SampleStream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -173,12 +174,14 @@ std::shared_ptr<StreamFiles> SampleStream::Install(PreparedStream&& prepared)
     Current = prepared.Shape;
     if (Files && Files->Wav.IsOpen)
         Header = Files->Wav.Info;
+    CountFitFrames();
     return old;
 }
 
 std::shared_ptr<StreamFiles> SampleStream::TakeOut()
 {
     std::lock_guard<std::mutex> hold(FilesLock);
+    FitFrames = 0;
     return std::move(Files);
 }
 
@@ -204,13 +207,13 @@ std::shared_ptr<StreamFiles> SampleStream::FilesNow() const
     return Files;
 }
 
-bool SampleStream::BlockFits(int32_t frames) const
+void SampleStream::CountFitFrames()
 {
-    uint64_t blockBytes = 0;
-    return frames > 0 && Files && Files->ReadBuffer
-        && CheckedMul(uint64_t(uint32_t(Current.Channels)) * uint64_t(uint32_t(Current.SampleBytes)),
-                      uint64_t(frames), blockBytes)
-        && blockBytes <= Files->ReadBufferBytes;
+    const uint64_t frameBytes = uint64_t(uint32_t(Current.Channels)) * uint64_t(uint32_t(Current.SampleBytes));
+    if (!Files || !Files->ReadBuffer)
+        FitFrames = 0;
+    else
+        FitFrames = frameBytes > 0 ? int64_t(Files->ReadBufferBytes / frameBytes) : INT64_MAX;
 }
 
 int64_t SampleStream::Position() const
@@ -434,5 +437,6 @@ bool SampleStream::InstallBlockBuffer(PreparedBlockBuffer& prepared)
     std::swap(Files->ReadBufferBytes, prepared.Bytes);
     std::lock_guard<std::mutex> hold(FilesLock);
     Current.BlockFrames = prepared.BlockFrames;
+    CountFitFrames();
     return true;
 }

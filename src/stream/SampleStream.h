@@ -128,10 +128,12 @@ public:
             return nullptr;
         return Files->RawFile.IsOpen() ? &Files->RawFile : (Files->Wav.File.IsOpen() ? &Files->Wav.File : nullptr);
     }
-    // For tests of shapes that no opening makes: the shape as Process will read it.
+    // For tests of shapes that no opening makes: the shape as Process will read it. The frames the
+    // block buffer holds were counted when it was installed, from the shape then.
     StreamShape& ShapeForTests() { return Current; }
-    // Whether a block of `frames` frames fits the block buffer.
-    bool BlockFits(int32_t frames) const;
+    // Whether a block of `frames` frames fits the block buffer. Asked by every block: the frames
+    // the buffer holds are worked out when it is installed, not in every block.
+    bool BlockFits(int32_t frames) const { return frames > 0 && frames <= FitFrames; }
     // The reads of the file itself since it opened: the blocks the read-ahead did not hold (the
     // first after a seek, or one a slow disk had not delivered yet).
     uint32_t SyncReads() const
@@ -205,6 +207,10 @@ private:
     std::shared_ptr<StreamFiles> Files;
     StreamShape Current;
     WavInfo Header; // the reader's header of the WAV file last opened
+    // The whole frames of the current shape that the block buffer holds; 0 without a buffer.
+    // Changed with Files and the buffer, while no block runs.
+    int64_t FitFrames = 0;
+    void CountFitFrames();
 
     bool ReadAheadWanted = true;
     std::atomic<uint32_t> FileReadsInBlocks{0};

@@ -21,3 +21,15 @@ void GainAndSumSquaresOfPins(PinFormat* const* pins, int32_t channelPins, int32_
 // here for the test that they agree; each returns the sum.
 double GainAndSumSquaresBaseline(double* samples, int32_t count, double gain);
 double GainAndSumSquaresWide(double* samples, int32_t count, double gain);
+
+#if defined(__i386__) || defined(__x86_64__)
+// The whole metering step of a block whose pins all hold `count` (> 0) samples, for processors
+// with AVX2 (the caller asks): every pin gained and summed as above, then four pins' sums finished
+// in one register, their mean squares taken with one multiplication by 1 / count and their
+// decibels four at a time (MeanSquareDecibelsOfFour). levels[k] = the decibels of pin k -
+// levelRef for every pin k below `kept` (at most channelPins and 16) that has a buffer; the others
+// keep theirs. Pins from `kept` on are gained only. The levels are those of the separate steps to
+// the bit. Processing thread; allocates nothing.
+void GainAndLevelsOfPinsWide(PinFormat* const* pins, int32_t channelPins, int32_t count, double gain,
+                             double levelRef, double* levels, int32_t kept);
+#endif

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/PinFormat.h"
+
 #include "stream/Decibels.h"
 #include "stream/SumOfSquares.h"
 #include "stream/VectorUnit.h"
@@ -53,6 +55,56 @@ TEST(MeterArithmetic, BothSumsAgreeBitForBitAndWithAPlainSum)
         }
     }
 }
+
+#if TESSARON_DECIBELS_WIDE
+// The one-pass step on processors with AVX2 against the separate steps (each pin's sum, its mean
+// square, its decibels): the same samples and levels to the bit, a pin without a buffer passed over
+// with its level kept, and pins from 16 on gained without a level.
+TEST(MeterArithmetic, TheOnePassStepGivesTheSeparateStepsLevelsBitForBit)
+{
+    if (ProcessorVectorUnit() != VectorUnit::Avx2)
+        GTEST_SKIP() << "this processor has no AVX2";
+    constexpr double kRef = 90.30899869919436;
+    constexpr double kUntouched = 123.0;
+    for (int32_t pinCount : {1, 3, 4, 5, 8, 16, 18}) {
+        for (int32_t count : {1, 15, 16, 17, 64, 100}) {
+            for (double gain : {1.0, 0.5, -3.0}) {
+                SCOPED_TRACE(testing::Message() << pinCount << " pins, " << count << " samples, gain " << gain);
+                std::vector<std::vector<double>> ours, theirs;
+                std::vector<PinFormat> records(static_cast<size_t>(pinCount));
+                std::vector<PinFormat*> pins;
+                for (int32_t k = 0; k < pinCount; ++k) {
+                    ours.push_back(Noise(size_t(count), uint32_t(k * 1000 + count)));
+                    if (k == 2)
+                        ours.back().assign(size_t(count), 0.0); // a silent pin
+                    theirs.push_back(ours.back());
+                    // Pin 1 has no buffer.
+                    records[size_t(k)].Buffer = k == 1 ? nullptr : ours.back().data();
+                    pins.push_back(&records[size_t(k)]);
+                }
+                const int32_t kept = pinCount < 16 ? pinCount : 16;
+                double levels[16], expected[16];
+                for (int i = 0; i < 16; ++i)
+                    levels[i] = expected[i] = kUntouched;
+                GainAndLevelsOfPinsWide(pins.data(), pinCount, count, gain, kRef, levels, kept);
+                for (int32_t k = 0; k < pinCount; ++k) {
+                    if (k == 1)
+                        continue;
+                    const double sum = GainAndSumSquaresBaseline(theirs[size_t(k)].data(), count, gain);
+                    if (k < kept)
+                        expected[k] = MeanSquareDecibels(sum * (1.0 / double(count))) - kRef;
+                    EXPECT_EQ(ours[size_t(k)], theirs[size_t(k)]) << "pin " << k;
+                }
+                EXPECT_EQ(levels[1], kUntouched);
+                if (pinCount > 2) {
+                    EXPECT_EQ(levels[2], -std::numeric_limits<double>::infinity());
+                }
+                EXPECT_EQ(std::memcmp(levels, expected, sizeof levels), 0);
+            }
+        }
+    }
+}
+#endif
 
 TEST(MeterArithmetic, DecibelsAgreeWithTheLibraryOverEveryMagnitude)
 {
