@@ -63,7 +63,9 @@ std::vector<std::string> ChangedEnvironment(const Request& request)
     std::vector<std::string> entries;
     for (char** entry = environ; entry && *entry; ++entry)
         entries.emplace_back(*entry);
-    for (const auto& [name, value] : request.Environment) {
+    for (const auto& change : request.Environment) {
+        const std::string& name = change.first;
+        const auto& value = change.second;
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const std::string& entry) { return NamesVariable(entry, name); }),
                       entries.end());
