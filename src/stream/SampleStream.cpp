@@ -270,6 +270,7 @@ const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEn
         metEnd = false;
         return taken;
     }
+    const uint8_t* delivered = block;
     const uint32_t before = wav.File.UncachedReads();
     const int got = wav.ReadBlock(block, uint32_t(channels * uint32_t(frames)));
     size_t filled = size_t(got);
@@ -283,9 +284,17 @@ const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEn
             const uint64_t dataFrames = wav.Info.DataSize / (uint64_t(channels) * uint64_t(wav.BytesPerSample));
             if (dataFrames > uint64_t(frames)) {
                 const size_t framesGot = size_t(got) / frameBytes;
-                const size_t framesLeft = size_t(frames) - framesGot;
-                filled = framesGot * frameBytes;
-                filled += size_t(wav.ReadBlock(block + filled, uint32_t(framesLeft * channels)));
+                // A pass that ended on a block's edge starts the next block whole at the start of
+                // the data, which the read-ahead holds from the opening: that block needs no copy.
+                const uint8_t* taken = framesGot == 0 ? wav.TakeBlock(uint32_t(channels * uint32_t(frames))) : nullptr;
+                if (taken) {
+                    delivered = taken;
+                    filled = blockBytes;
+                } else {
+                    const size_t framesLeft = size_t(frames) - framesGot;
+                    filled = framesGot * frameBytes;
+                    filled += size_t(wav.ReadBlock(block + filled, uint32_t(framesLeft * channels)));
+                }
             }
         } else {
             // Without Loop the file's last, partial block is dropped.
@@ -296,7 +305,7 @@ const uint8_t* SampleStream::ReadWavBlock(int32_t frames, bool loop, bool& metEn
         FileReadsInBlocks.fetch_add(made, std::memory_order_relaxed);
     if (filled < blockBytes)
         std::memset(block + filled, 0, blockBytes - filled);
-    return block;
+    return delivered;
 }
 
 // Before the first frame is never a place to play from: in a WAV file it would land in the header
