@@ -470,6 +470,21 @@ void PrintChanges(Tally& tally)
     }
 }
 
+// One benchmark's row of a comparison: this run's rate joins `ours` (the earlier rounds of this
+// build), whose median is set against the other build's; `judged` says whether the row has a target.
+void PrintComparisonRow(Tally& tally, const std::string& name, std::map<std::string, std::vector<double>>& ours,
+                        const std::map<std::string, std::vector<double>>& other, bool judged)
+{
+    if (Rate(Rates(), name) > 0)
+        ours[name].push_back(Rate(Rates(), name));
+    const double here = Rate(ours, name), there = Rate(other, name);
+    if (here <= 0 || there <= 0)
+        return;
+    const double ratio = there / here;
+    std::printf("%-28s %10.1f vs %10.1f  %6.2fx slower %8s\n", name.c_str(), here / 1e6, there / 1e6, ratio,
+                judged ? tally.Mark(ratio <= kCompareTarget) : "");
+}
+
 // This run's Process rates against another build's; `poolFile`'s earlier rounds of this build join
 // this run's median.
 void PrintComparison(Tally& tally, const std::string& compareWithFile, const std::string& poolFile)
@@ -489,15 +504,7 @@ void PrintComparison(Tally& tally, const std::string& compareWithFile, const std
         std::vector<int> blocks = BlockLengths();
         blocks.push_back(FrameBlock());
         for (int block : blocks) {
-            const std::string name = Name("Process", c, block);
-            if (Rate(Rates(), name) > 0)
-                ours[name].push_back(Rate(Rates(), name));
-            const double here = Rate(ours, name), there = Rate(other, name);
-            if (here <= 0 || there <= 0)
-                continue;
-            const double ratio = there / here;
-            std::printf("%-28s %10.1f vs %10.1f  %6.2fx slower %8s\n", name.c_str(), here / 1e6, there / 1e6, ratio,
-                        tally.Mark(ratio <= kCompareTarget));
+            PrintComparisonRow(tally, Name("Process", c, block), ours, other, true);
         }
     }
 }
@@ -512,15 +519,7 @@ void PrintInMemoryComparison(Tally& tally, const std::string& compareWithFile, c
                 kInMemoryCompareFromBlock, kCompareTarget);
     for (const std::string& c : CaseNames()) {
         for (int block : BlockLengths()) {
-            const std::string name = Name("InMemory", c, block);
-            if (Rate(Rates(), name) > 0)
-                ours[name].push_back(Rate(Rates(), name));
-            const double here = Rate(ours, name), there = Rate(other, name);
-            if (here <= 0 || there <= 0)
-                continue;
-            const double ratio = there / here;
-            std::printf("%-28s %10.1f vs %10.1f  %6.2fx slower %8s\n", name.c_str(), here / 1e6, there / 1e6, ratio,
-                        block >= kInMemoryCompareFromBlock ? tally.Mark(ratio <= kCompareTarget) : "");
+            PrintComparisonRow(tally, Name("InMemory", c, block), ours, other, block >= kInMemoryCompareFromBlock);
         }
     }
 }
